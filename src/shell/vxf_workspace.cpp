@@ -1,0 +1,158 @@
+#include "shell/vxf_workspace.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+
+#include "catalog/dialogs.h"
+#include "catalog/qt_dialogs.h"
+#include "catalog/request_event.h"
+
+namespace vexa {
+
+namespace {
+const char* kVxfFilter = "Archivo Vexa (*.vxf)|*.vxf|Todos los archivos (*.*)|*.*";
+}
+
+void ShellWorkspaceUi::showError(const std::string& message) {
+    dialogs().showError(message);
+}
+
+bool ShellWorkspaceUi::askYesNo(const std::string& question, const std::string& title) {
+    return dialogs().askYesNo(question, title);
+}
+
+std::optional<std::filesystem::path> ShellWorkspaceUi::chooseOpenFile(
+    const std::string& title, const std::filesystem::path& startFolder) {
+    FileChoice c{FileChoice::Mode::Open, title, startFolder.string(), kVxfFilter, "vxf", ""};
+    auto f = dialogs().chooseFile(c);
+    if (!f) return std::nullopt;
+    return std::filesystem::path(*f);
+}
+
+std::optional<std::filesystem::path> ShellWorkspaceUi::chooseSaveFile(
+    const std::string& title, const std::filesystem::path& startFolder) {
+    FileChoice c{FileChoice::Mode::Save, title, startFolder.string(), kVxfFilter, "vxf", ""};
+    auto f = dialogs().chooseFile(c);
+    if (!f) return std::nullopt;
+    return std::filesystem::path(*f);
+}
+
+bool ShellWorkspaceUi::askContinueAfterFileError(const std::string& fileName) {
+    return dialogs().askYesNo("¿Desea continuar sin el archivo " + fileName + "?", "Confirmación");
+}
+
+bool ShellWorkspaceUi::notifyShell(int code, int argument) {
+    if (!shell) return false;
+    // Closing must empty the frame before the database goes away, so that request is
+    // carried out at once; the others wait for the current handler, as posted requests do.
+    if (code == kRequestCloseAll) {
+        RequestEvent e(kAppCmdEvent, code, argument);
+        QCoreApplication::sendEvent(shell.data(), &e);
+        return true;
+    }
+    if (code == kRequestReread) {
+        RequestEvent e(kAppCmdEvent, code, argument);
+        QCoreApplication::sendEvent(shell.data(), &e);
+        return true;
+    }
+    postRequest(shell.data(), kAppCmdEvent, code, argument);
+    return true;
+}
+
+bool ShellWorkspaceUi::moveToTrash(const std::filesystem::path& file) {
+    return QFile::moveToTrash(QString::fromStdString(file.string()));
+}
+
+void ShellWorkspaceUi::setBusy(bool busy) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+VxfWorkspace::VxfWorkspace(WorkspaceSettings settings)
+    : vxf_(std::make_unique<Tdmvxf>(std::move(settings), ui_)) {}
+
+VxfWorkspace::~VxfWorkspace() = default;
+
+bool VxfWorkspace::opened() {
+    if (vxf_->OpenStage != kStageOk || !vxf_->isOpen()) return false;
+    if (afterOpen) afterOpen(vxf_->db());
+    return true;
+}
+
+bool VxfWorkspace::open(const std::string& path) {
+    vxf_->AbrirVXF(path);
+    return opened();
+}
+
+bool VxfWorkspace::openWithDialog() {
+    return vxf_->AbrirConDialogo() && opened();
+}
+
+bool VxfWorkspace::createWithDialog() {
+    vxf_->NuevaVXF(vxf_->settings().vxfPath);
+    return opened();
+}
+
+void VxfWorkspace::save() {
+    vxf_->GuardarVXF();
+}
+void VxfWorkspace::saveAs() {
+    vxf_->GuardarVXFComo();
+}
+void VxfWorkspace::close() {
+    vxf_->CerrarVXF();
+}
+bool VxfWorkspace::connected() const {
+    return vxf_->isOpen();
+}
+Database* VxfWorkspace::database() {
+    return vxf_->isOpen() ? &vxf_->db() : nullptr;
+}
+std::string VxfWorkspace::currentFile() const {
+    return vxf_->CurrentVXF.string();
+}
+std::string VxfWorkspace::title() const {
+    return vxf_->DBDef.Nombre;
+}
+std::string VxfWorkspace::author() const {
+    return vxf_->DBDef.Autor;
+}
+std::string VxfWorkspace::comment() const {
+    return vxf_->DBDef.Comentario;
+}
+double VxfWorkspace::version() const {
+    return vxf_->DBDef.Ver.toDouble();
+}
+
+WorkspaceProps VxfWorkspace::props() const {
+    const TDBDef& d = vxf_->DBDef;
+    return {d.Precio, d.MS, d.EnBaseFresca, d.UsarMS};
+}
+
+void VxfWorkspace::setDescription(const std::string& title, const std::string& author,
+                                  const std::string& comment) {
+    vxf_->DBDef.Nombre = title;
+    vxf_->DBDef.Autor = author;
+    vxf_->DBDef.Comentario = comment;
+}
+
+void VxfWorkspace::setProps(const WorkspaceProps& p) {
+    TDBDef& d = vxf_->DBDef;
+    d.Precio = p.Precio;
+    d.MS = p.MS;
+    d.EnBaseFresca = p.EnBaseFresca;
+    d.UsarMS = p.UsarMS;
+}
+
+bool VxfWorkspace::modified() const {
+    return vxf_->DBModified;
+}
+void VxfWorkspace::setModified() {
+    vxf_->DBModified = true;
+}
+
+}  // namespace vexa
