@@ -1,48 +1,179 @@
-// An infeasible formula still gets a ration: the unmet restrictions are recorded as suggested
-// relaxations, relaxed or dropped, and the programme is solved again. Only a restriction whose
-// artificial variable stays at a positive value is taken as unmet.
+// An infeasible formula still gets a ration: the alternative ration is the one that misses its
+// restrictions least (the smallest sum of shortfalls, each relative to its bound), and among
+// those the cheapest. Its suggestions are the bounds that ration reaches, rounded so that they
+// relax, so that applying them gives a formula the next run meets.
 #include "engine/mix_math.h"
 #include "engine/mix_object.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vexa {
 
 namespace {
 
-// The shortfall as Fixed4, rounded up to a whole unit (noise aside), so that a bound relaxed by
-// it can really be met: rounding to nearest could leave the relaxed bound 0.00005 out of reach.
-Fixed4 shortfallUnits(double value, double tolerance) {
-    const long double units = std::ceil(static_cast<long double>(value) * Fixed4::kScale -
-                                        static_cast<long double>(tolerance) * Fixed4::kScale);
-    if (!(units < 9.2e18L)) return Fixed4();
-    return Fixed4::fromRaw(units < 0 ? 0 : static_cast<int64_t>(units));
+// Below a millionth of a unit a difference is arithmetic noise, not a real shortfall.
+constexpr long double kUnitNoise = 1e-6L;
+
+// A level as Fixed4 rounded in the direction that relaxes a bound: down for a minimum, up for a
+// maximum.
+Fixed4 relaxedBound(double level, int32_t tipo) {
+    const long double units = static_cast<long double>(level) * Fixed4::kScale;
+    if (!(units > -9.2e18L && units < 9.2e18L)) return Fixed4();
+    const long double r =
+        tipo == kTipoMax ? std::ceil(units - kUnitNoise) : std::floor(units + kUnitNoise);
+    return Fixed4::fromRaw(static_cast<int64_t>(r));
+}
+
+// The level as Fixed4 when it is one (within noise).
+std::optional<Fixed4> exactBound(double level) {
+    const long double units = static_cast<long double>(level) * Fixed4::kScale;
+    if (!(units > -9.2e18L && units < 9.2e18L)) return std::nullopt;
+    const long double r = std::nearbyint(units);
+    if (std::fabs(units - r) > kUnitNoise) return std::nullopt;
+    return Fixed4::fromRaw(static_cast<int64_t>(r));
 }
 
 }  // namespace
 
+std::pair<int32_t, int32_t> TMixObject::itemOfRow(int32_t r) const {
+    for (int32_t k = 0; k < static_cast<int32_t>(Ingredients.size()); ++k)
+        if (Ingredients[k].FilaMin == r || Ingredients[k].FilaMax == r) return {kClaseInsumo, k};
+    for (int32_t p = 0; p < static_cast<int32_t>(Nutrients.size()); ++p)
+        if (Nutrients[p].FilaMin == r || Nutrients[p].FilaMax == r) return {kClaseNutriente, p};
+    return {0, 0};
+}
+
+void TMixObject::solveStage(const std::vector<double>& costs) {
+    std::copy(costs.begin(), costs.end(), Cost.begin());
+    RunSimplex(false);
+    for (int32_t j = 1; j <= ColumnCount; ++j)
+        if (ReducedCost[j] > Options.optimalityTolerance) blocked_[j] = 1;
+}
+
 void TMixObject::handleInfeasible() {
     TotalReachable = RecordShortfalls();
-    // Rebuild from the same restrictions: same numbering, so each suggestion's row still holds.
-    RowCount = Tableau.rows();
-    ProgrammeCounters c;
-    ResetProgramme(c);
-    AddTotalRow(c);
-    AddIngredientRows(c);
-    AddNutrientRows(c);
-    auto phaseOne = [this] {
-        if (RunSimplex() == SimplexStatus::ObjectiveReached && !IsFeasible()) RunSimplex(false);
+    Suggestions.clear();
+    for (TInsumo& it : Ingredients) it.Fuera = false;
+
+    // The elastic programme: every restriction row may be missed. A ≥ row misses through its
+    // artificial column; ≤ and = rows get a column of their own (coefficient −1) that lets the
+    // level pass the bound. The 100 % row is never missed: the sum of the maxima reaches it.
+    const int32_t rows = Tableau.rows();
+    const int32_t artificials = ArtificialCount;
+    const std::vector<int32_t> identity = identityColumn_;
+    int32_t elastic = 0;
+    for (int32_t r = 2; r <= rows; ++r)
+        if (!IsArtificialColumn(identity[r]) || ColumnInfo[identity[r]].type == kTipoIgual)
+            ++elastic;
+    auto rebuild = [this](int32_t rowCount) {
+        RowCount = rowCount;
+        AllocateProgramme();
+        ProgrammeCounters c;
+        ResetProgramme(c);
+        AddTotalRow(c);
+        AddIngredientRows(c);
+        AddNutrientRows(c);
     };
-    if (TotalReachable) {
-        RelaxRestrictions();
-        phaseOne();
-    } else {
-        RepairTotal();
-        phaseOne();
-        RecordShortfalls();
+    ArtificialCount = artificials + elastic;
+    rebuild(rows);
+    retireArtificials_ = false;  // here the artificial columns are the shortfalls themselves
+    retired_.assign(static_cast<size_t>(RhsColumn) + 1, 0);
+    const int32_t firstArtificial = IngredientCount + SlackCount + 1;
+    std::vector<int32_t> over(rows + 1, 0);  // the elastic column of a ≤ or = row
+    std::vector<double> weight(ColumnCount + 1, 0.0);
+    int32_t e = firstArtificial + artificials;
+    for (int32_t r = 2; r <= rows; ++r) {
+        const double bound = std::max(std::fabs(Tableau(RhsColumn, r)), 1e-4);
+        const int32_t id = Basis[r];
+        if (IsArtificialColumn(id)) weight[id] = 1.0 / bound;
+        if (IsArtificialColumn(id) && ColumnInfo[id].type != kTipoIgual) continue;
+        Tableau(e, r) = -1.0;
+        weight[e] = 1.0 / bound;
+        over[r] = e++;
     }
-    DriveOutZeroArtificials();
-    RemoveArtificialRows();
+    identityColumn_.assign(Basis.begin(), Basis.begin() + RowCount + 1);
+    blocked_.assign(static_cast<size_t>(ColumnCount) + 1, 0);
+
+    // Lexicographically: the 100 % row met, then the least relative relaxation, then the least
+    // cost; each stage keeps to the optimal face of the one before.
+    std::vector<double> costs(ColumnCount + 1, 0.0);
+    costs[firstArtificial] = 1.0;
+    solveStage(costs);
+    std::fill(costs.begin(), costs.end(), 0.0);
+    for (int32_t j = firstArtificial + 1; j <= ColumnCount; ++j) costs[j] = weight[j];
+    solveStage(costs);
+    std::fill(costs.begin(), costs.end(), 0.0);
+    for (int32_t k = 1; k <= IngredientCount; ++k) costs[k] = IngredientPrice[k].toDouble();
+    solveStage(costs);
+
+    // Each row's level in this ration: its bound moved by the relaxation columns.
+    std::vector<double> value(ColumnCount + 1, 0.0);
+    for (int32_t i = 1; i <= RowCount; ++i) value[Basis[i]] = Tableau(RhsColumn, i);
+    struct Relaxed {
+        int32_t row;
+        double shift;  // level − bound
+    };
+    std::vector<Relaxed> relaxed;
+    for (int32_t r = 2; r <= rows; ++r) {
+        const int32_t id = identity[r];
+        double shift = 0.0;  // level − bound
+        if (IsArtificialColumn(id)) shift -= value[id];
+        if (over[r]) shift += value[over[r]];
+        if (std::fabs(shift) > Options.feasibilityTolerance) relaxed.push_back({r, shift});
+    }
+
+    // The plain programme again, with the relaxed rows at the bounds suggested.
+    ArtificialCount = artificials;
+    rebuild(rows);
+    retireArtificials_ = true;
+    retired_.assign(static_cast<size_t>(RhsColumn) + 1, 0);
+    identityColumn_.assign(Basis.begin(), Basis.begin() + RowCount + 1);
+    blocked_.assign(static_cast<size_t>(ColumnCount) + 1, 0);
+    for (Relaxed& x : relaxed) {
+        const int32_t r = x.row;
+        const double bound = Tableau(RhsColumn, r);
+        const double level = bound + x.shift;
+        const auto [clase, position] = itemOfRow(r);
+        if (clase == 0) continue;
+        TNutriente& item = clase == kClaseInsumo ? static_cast<TNutriente&>(Ingredients[position])
+                                                 : Nutrients[position];
+        const int32_t id = Basis[r];
+        const bool equality = IsArtificialColumn(id) && ColumnInfo[id].type == kTipoIgual;
+        const bool minimum = IsArtificialColumn(id) && !equality;
+        auto suggest = [&](int32_t tipo, Fixed4 sugerido) {
+            TRecom s;
+            s.Indice = item.Codigo;
+            s.Item = position;
+            s.Fila = r;
+            s.Clase = clase;
+            s.Tipo = tipo;
+            s.Sugerido = sugerido;
+            s.Faltante = (tipo == kTipoMax ? item.Max : item.Min) - sugerido;
+            Suggestions.push_back(s);
+        };
+        if (equality) {
+            if (auto exact = exactBound(level)) {
+                suggest(kTipoIgual, *exact);
+                Tableau(RhsColumn, r) = exact->toDouble();
+            } else {
+                // No 4-decimal level is reachable: the equality opens into the range around it.
+                suggest(kTipoMin, relaxedBound(level, kTipoMin));
+                suggest(kTipoMax, relaxedBound(level, kTipoMax));
+                Tableau(RhsColumn, r) = level;
+            }
+        } else {
+            const int32_t tipo = minimum ? kTipoMin : kTipoMax;
+            const Fixed4 b = relaxedBound(level, tipo);
+            suggest(tipo, b);
+            Tableau(RhsColumn, r) = b.toDouble();
+        }
+        item.Fuera = true;
+    }
+    Feasible = false;
+    if (RunSimplex() == SimplexStatus::ObjectiveReached && !IsFeasible()) RunSimplex(false);
+    if (!IsFeasible()) RemoveArtificialRows();  // arithmetic noise only
 }
 
 bool TMixObject::RecordShortfalls() {
@@ -54,108 +185,20 @@ bool TMixObject::RecordShortfalls() {
         const double value = Tableau(RhsColumn, i);
         if (!(value > Options.feasibilityTolerance)) continue;  // met: at 0
         const ColumnDescriptor& info = ColumnInfo[a];
+        if (info.kind == kClaseTotal) {
+            result = false;
+            continue;
+        }
         TRecom s;
         s.Fila = info.row;
         s.Clase = info.kind;
         s.Indice = info.code;
         s.Tipo = info.type;
         s.Item = info.position;
-        s.Faltante = shortfallUnits(value, Options.feasibilityTolerance);
-        TNutriente* item = nullptr;
-        if (s.Clase == kClaseInsumo && s.Item >= 0 &&
-            s.Item < static_cast<int32_t>(Ingredients.size()))
-            item = &Ingredients[s.Item];
-        else if (s.Clase == kClaseNutriente && s.Item >= 0 &&
-                 s.Item < static_cast<int32_t>(Nutrients.size()))
-            item = &Nutrients[s.Item];
-        if (item) {
-            // A nutrient row is dropped, not relaxed; its suggestion is completed after the
-            // solve with the level reached (UpdateNutrientShortfall).
-            if (s.Clase == kClaseNutriente) s.Faltante = Fixed4();
-            s.Sugerido = (s.Tipo == kTipoMin || s.Tipo == kTipoIgual) ? item->Min - s.Faltante
-                                                                      : item->Max - s.Faltante;
-            item->Fuera = true;
-        } else {
-            s.Sugerido = Fixed4();
-        }
-        if (s.Clase == kClaseTotal) {
-            result = false;
-            continue;
-        }
+        s.Faltante = toFixed4Or(value, Fixed4());
         Suggestions.push_back(s);
     }
     return result;
-}
-
-void TMixObject::RelaxRestrictions() {
-    for (const TRecom& s : Suggestions) {
-        if (s.Fila >= 1 && s.Fila <= RowCount) Tableau(RhsColumn, s.Fila) -= s.Faltante.toDouble();
-        if (s.Clase == kClaseInsumo && s.Item >= 0 &&
-            s.Item < static_cast<int32_t>(Ingredients.size()))
-            Ingredients[s.Item].Fuera = true;
-        else if (s.Clase == kClaseNutriente && s.Item >= 0 &&
-                 s.Item < static_cast<int32_t>(Nutrients.size()))
-            Nutrients[s.Item].Fuera = true;
-    }
-}
-
-void TMixObject::RepairTotal() {
-    const int32_t firstNutrientRow = IngredientRowCount + 2;
-    const int32_t lastIngredientRow = IngredientRowCount + 1;
-    std::vector<float> count(IngredientCount + 1);
-    std::vector<Fixed4> score(IngredientCount + 1);
-    auto isArtificialBasic = [this](int32_t r) { return Cost[Basis[r]] == 1.0; };
-    const Fixed4 one = Fixed4::fromInt(1);
-    for (;;) {
-        const double b1 = Tableau(RhsColumn, 1);
-        if (b1 <= 0.0001) return;
-        std::fill(count.begin(), count.end(), 0.0f);
-        std::fill(score.begin(), score.end(), Fixed4());
-        for (int32_t r = firstNutrientRow; r <= RowCount; ++r) {
-            const double rhs = Tableau(RhsColumn, r);
-            const Fixed4 g = toFixed4Or(SafeDivide(rhs, b1), Fixed4());
-            const bool artificial = isArtificialBasic(r);
-            for (int32_t v = 1; v <= IngredientCount; ++v) {
-                const double a = Tableau(v, r);
-                // how many rows the column cannot help or would be blocked by
-                if (g > Fixed4()) {
-                    if (a == 0.0) {
-                        if (artificial) count[v] += 1.0f;
-                    } else if (g.toDouble() < a && !artificial) {
-                        count[v] += 1.0f;
-                    }
-                }
-                if (a == 0.0 && artificial) {
-                    score[v] += one;
-                } else {
-                    const Fixed4 q = toFixed4Or(SafeDivide(rhs, a), Fixed4());
-                    if (q >= Fixed4() && q.toDouble() < b1 && !artificial)
-                        score[v] += one - toFixed4Or(SafeDivide(q.toDouble(), b1), Fixed4());
-                }
-            }
-        }
-        int32_t e = 0;
-        float best = 922337203685477.5807f;
-        for (int32_t i = 1; i <= IngredientCount; ++i) {
-            if (!(Tableau(i, 1) > 0.0)) continue;
-            if (count[i] < best) {
-                e = i;
-                best = count[i];
-            } else if (count[i] == best && e > 0 && score[i] < score[e]) {
-                e = i;
-            }
-        }
-        if (e == 0) return;  // no ingredient can fill the 100 % row
-        int32_t l = 1;
-        for (int32_t j = 1; j <= lastIngredientRow && j <= RowCount; ++j) {
-            if (Tableau(e, j) == 1.0 && b1 > Tableau(RhsColumn, j)) {
-                l = j;
-                break;
-            }
-        }
-        Pivot(e, l);
-        if (l == 1 || Tableau(RhsColumn, 1) == b1) return;
-    }
 }
 
 void TMixObject::RemoveArtificialRows() {
