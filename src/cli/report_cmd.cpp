@@ -1,6 +1,7 @@
 // vexa-cli report: the catalogue reports without windows. Text and web pages are written
 // here; a PDF is laid out by vexa-report-pdf, the small program installed beside this one,
 // so this program starts without the GUI toolkit.
+#include "cli/page_output.h"
 #include "cli/verbs.h"
 #include "cli/workspace_session.h"
 #include "store/catalog_report.h"
@@ -35,55 +36,6 @@ struct ReportArgs {
     std::string user;
     fs::path folder;  // report folder with the user's definitions; the defaults otherwise
 };
-
-char localeDecimalPoint() {
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string keep = old ? old : "C";
-    char point = '.';
-    if (std::setlocale(LC_NUMERIC, "")) {
-        const lconv* lc = std::localeconv();
-        if (lc && lc->decimal_point && *lc->decimal_point) point = *lc->decimal_point;
-    }
-    std::setlocale(LC_NUMERIC, keep.c_str());
-    return point;
-}
-
-std::string today() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%d/%m/%Y", &tm);
-    return buf;
-}
-
-fs::path pdfTool() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return (ec ? fs::path() : self.parent_path()) / "vexa-report-pdf";
-}
-
-int runTool(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string extensionOf(const fs::path& p) {
-    std::string e = p.extension().string();
-    for (char& c : e) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return e;
-}
 
 int runReport(const ReportArgs& a) {
     const ReportCommand* cmd = reportCommandByName(a.name);
@@ -151,48 +103,8 @@ int runReport(const ReportArgs& a) {
         }
         return 0;
     }
-    // The page goes to the temporary folder the environment names (TMPDIR), not a fixed one.
-    fs::path tmpFolder;
-    try {
-        tmpFolder = fs::temp_directory_path();
-    } catch (const fs::filesystem_error& e) {
-        // The error does not always carry the folder: name the variable's, as the system reads.
-        std::string named = e.path1().string();
-        for (const char* var : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"})
-            if (const char* v = std::getenv(var); named.empty() && v && *v) named = v;
-        std::cerr << "vexa-cli: No se pudo usar la carpeta temporal " << named << ": "
-                  << systemErrorCause(e.code().value()) << '\n';
-        return 2;
-    }
-    std::string tmpl = (tmpFolder / "vexa-report-XXXXXX").string();
-    const int fd = mkstemp(tmpl.data());
-    if (fd < 0) {
-        std::cerr << "vexa-cli: No se pudo crear un archivo temporal en "
-                  << fs::path(tmpl).parent_path().string() << ": " << systemErrorCause(errno)
-                  << '\n';
-        return 2;
-    }
-    close(fd);
-    const fs::path htmlFile = tmpl;
-    int rc = -1;
-    if (std::string cause = writeWholeFile(htmlFile, html); !cause.empty()) {
-        std::cerr << "vexa-cli: No se pudo escribir el archivo temporal " << htmlFile.string()
-                  << ": " << cause << '\n';
-        std::error_code ec;
-        fs::remove(htmlFile, ec);
-        return 2;
-    }
-    rc = runTool({pdfTool().string(), htmlFile.string(), a.out.string(), "--db",
-                  ws.vxf().DBDef.Nombre, "--report", cmd->caption, "--user", user, "--date",
-                  today(), "--paper", a.paper});
-    std::error_code ec;
-    fs::remove(htmlFile, ec);
-    if (rc != 0) {
-        if (rc == 127 || rc == -1)
-            std::cerr << "vexa-cli: No se pudo ejecutar " << pdfTool().string() << '\n';
-        return 2;
-    }
-    return 0;
+    PageHeader header{ws.vxf().DBDef.Nombre, cmd->caption, user, today(), a.paper};
+    return writePdfPage(html, a.out, header) ? 0 : 2;
 }
 
 const VerbRegistrar reportVerb([](CLI::App& app) {

@@ -13,6 +13,15 @@ namespace vexa::cli {
 
 namespace fs = std::filesystem;
 
+fs::path userSettingsFile() {
+    fs::path config;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        config = fs::path(xdg) / "vexa";
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        config = fs::path(home) / ".config" / "vexa";
+    return config.empty() ? fs::path() : settingsFilePath(fs::path(), config);
+}
+
 WorkspaceSettings cliWorkspaceSettings() {
     WorkspaceSettings s;
     std::error_code ec;
@@ -23,15 +32,8 @@ WorkspaceSettings cliWorkspaceSettings() {
     s.documents = fs::current_path(ec);
     s.vxfPath = s.documents;
     // The user name for new workspaces, from the settings file when there is one.
-    fs::path config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        config = fs::path(xdg) / "vexa";
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        config = fs::path(home) / ".config" / "vexa";
-    if (!config.empty()) {
-        auto ini = settingsFilePath(fs::path(), config);
-        if (fs::exists(ini, ec)) s.userName = IniFile::load(ini).readString("User", "Nombre");
-    }
+    if (const fs::path ini = userSettingsFile(); !ini.empty() && fs::exists(ini, ec))
+        s.userName = IniFile::load(ini).readString("User", "Nombre");
     // Guarded before anything is made in it.
     guardProcessFolder(s);
     return s;
