@@ -23,6 +23,7 @@ struct LotesArgs {
     fs::path file;
     int group = 0;
     double capacity = 0;
+    bool capacityGiven = false;
     std::string split;
     fs::path out;
     std::string paper = "a4";
@@ -63,7 +64,7 @@ int runLotes(const LotesArgs& a) {
         return 2;
     }
     lotexa::MixerSettings mixer = lotexa::LoadMixerSettings(userSettingsFile());
-    if (a.capacity != 0) mixer.capacity = a.capacity;
+    if (a.capacityGiven) mixer.capacity = a.capacity;
     if (!(mixer.capacity > 0)) {
         std::cerr << "vexa-cli: La capacidad de la mezcladora debe ser mayor que cero.\n";
         return 2;
@@ -104,7 +105,8 @@ int runLotes(const LotesArgs& a) {
             }
             pages.push_back(lotexa::RequirementsPage(r, ctx));
             std::vector<lotexa::MixingPlan> plans;
-            for (const lotexa::PricedDiet& d : r.diets) plans.push_back(lotexa::PlanMixes(d, mixer));
+            for (const lotexa::PricedDiet& d : r.diets)
+                plans.push_back(lotexa::PlanMixes(d, mixer));
             if (!plans.empty())
                 pages.push_back(lotexa::MixingSheetsPage(plans, r.group.Nombre, mixer, ctx));
         }
@@ -139,13 +141,17 @@ const VerbRegistrar lotesVerb([](CLI::App& app) {
         "lotes", "Requerimientos de los lotes y hojas de mezclado de sus dietas");
     sub->add_option("file", a->file, "Archivo del espacio de trabajo (.vxf)")->required();
     sub->add_option("--group", a->group, "Código del lote (todos los lotes si se omite)");
-    sub->add_option("--capacity", a->capacity, "Capacidad de la mezcladora en kg");
+    CLI::Option* capacity =
+        sub->add_option("--capacity", a->capacity, "Capacidad de la mezcladora en kg");
     sub->add_option("--split", a->split, "Mezclas iguales o completas más un resto")
         ->check(CLI::IsMember({"iguales", "completas"}));
     sub->add_option("--out", a->out, "Archivo de salida .pdf, .txt, .html, .xlsx o .csv")
         ->required();
     sub->add_option("--paper", a->paper, "Tamaño de página: a4 o letter");
-    sub->callback([a] { exitCode() = runLotes(*a); });
+    sub->callback([a, capacity] {
+        a->capacityGiven = capacity->count() > 0;
+        exitCode() = runLotes(*a);
+    });
 });
 
 }  // namespace

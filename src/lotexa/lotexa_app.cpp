@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 
 LotexaApp::LotexaApp(AppFolders folders) : base_(std::move(folders)) {}
 
-LotexaApp::~LotexaApp() { window_.reset(); }
+LotexaApp::~LotexaApp() {
+    window_.reset();
+}
 
 bool LotexaApp::openStartupWorkspace(const std::vector<std::string>& args) {
     if (!args.empty()) return base_.openStartupWorkspace(args);
@@ -30,14 +32,17 @@ bool LotexaApp::openStartupWorkspace(const std::vector<std::string>& args) {
 
 LotexaWindow& LotexaApp::createWindow() {
     window_ = std::make_unique<LotexaWindow>(
-        base_.workspace(), [this] { return base_.workspace().connected() ? base_.services() : nullptr; },
+        base_.workspace(),
+        [this] { return base_.workspace().connected() ? base_.services() : nullptr; },
         base_.settingsFile());
     window_->programFolder = QCoreApplication::applicationDirPath();
     base_.workspace().ui().shell = window_.get();
     return *window_;
 }
 
-void LotexaApp::shutdown() { base_.shutdown(); }
+void LotexaApp::shutdown() {
+    base_.shutdown();
+}
 
 int runLotexa(QApplication& app) {
     // The same name as vexa's: both programs read one settings file.

@@ -65,7 +65,9 @@ QString dateText(const std::optional<DateTime>& t) {
                               QLocale::ShortFormat);
 }
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 }  // namespace
 
@@ -76,11 +78,12 @@ LotexaWindow::LotexaWindow(VxfWorkspace& ws, std::function<Tdm*()> services,
       services_(std::move(services)),
       settingsFile_(std::move(settingsFile)),
       mixer_(lotexa::LoadMixerSettings(settingsFile_)) {
-    groups_ = makeGrid({"Lote", "Fecha", "Ítem de precio", "Dietas", "Total kg", "Costo total"},
-                       this);
+    groups_ =
+        makeGrid({"Lote", "Fecha", "Ítem de precio", "Dietas", "Total kg", "Costo total"}, this);
     diets_ = makeGrid({"Dieta", "Fecha", "Peso (kg)", "Costo"}, this);
     lines_ = makeGrid({"Insumo", "Kg", "% de la dieta", "Precio", "Costo"}, this);
-    requirements_ = makeGrid({"Insumo", "Total kg", "% del lote", "Precio", "Costo", "Dietas"}, this);
+    requirements_ =
+        makeGrid({"Insumo", "Total kg", "% del lote", "Precio", "Costo", "Dietas"}, this);
     lines_->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     auto* dietsPage = new QWidget(this);
@@ -220,7 +223,8 @@ void LotexaWindow::buildMenus() {
     add(diet, "&Borrar dieta", QKeySequence(), [this] { deleteDiet(); });
 
     QMenu* reports = menuBar()->addMenu("&Reportes");
-    add(reports, "&Requerimientos del lote", QKeySequence("F5"), [this] { showRequirementsReport(); });
+    add(reports, "&Requerimientos del lote", QKeySequence("F5"),
+        [this] { showRequirementsReport(); });
     add(reports, "&Hoja de mezclado de la dieta", QKeySequence("F6"),
         [this] { showMixingSheets(false); });
     add(reports, "Hojas de mezclado del &lote", QKeySequence("Shift+F6"),
@@ -299,8 +303,8 @@ std::optional<lotexa::GroupRequirements> LotexaWindow::loadGroup() const {
     const int32_t g = currentGroup();
     if (!db || !g) return std::nullopt;
     try {
-        return lotexa::LoadRequirements(*db, ws_.vxf().DBDef, g,
-                                        static_cast<lotexa::RequirementOrder>(order_->currentIndex()));
+        return lotexa::LoadRequirements(
+            *db, ws_.vxf().DBDef, g, static_cast<lotexa::RequirementOrder>(order_->currentIndex()));
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -402,15 +406,16 @@ void LotexaWindow::updateState() {
                    (ro ? " [Sólo lectura]" : "") + (open && ws_.modified() ? " *" : ""));
     const bool g = currentGroup() != 0;
     const bool d = currentDiet() != 0;
-    for (const char* t : {"&Renombrar lote...", "Ítem de &precio...", "&Copiar lote...",
-                          "&Borrar lote", "&Requerimientos del lote", "Hojas de mezclado del &lote",
-                          "Enviar a Excel®"})
+    for (const char* t :
+         {"&Renombrar lote...", "Ítem de &precio...", "&Copiar lote...", "&Borrar lote",
+          "&Requerimientos del lote", "Hojas de mezclado del &lote", "Enviar a Excel®"})
         if (QAction* a = action(t)) a->setEnabled(g);
-    for (const char* t : {"Cambiar &peso...", "Re&nombrar dieta...", "&Mover a otro lote...",
-                          "&Copiar a otro lote...", "&Borrar dieta", "&Hoja de mezclado de la dieta"})
+    for (const char* t :
+         {"Cambiar &peso...", "Re&nombrar dieta...", "&Mover a otro lote...",
+          "&Copiar a otro lote...", "&Borrar dieta", "&Hoja de mezclado de la dieta"})
         if (QAction* a = action(t)) a->setEnabled(d);
-    statusBar()->showMessage(
-        ro ? "Sólo lectura: el espacio de trabajo no se puede modificar." : q(ws_.currentFile()));
+    statusBar()->showMessage(ro ? "Sólo lectura: el espacio de trabajo no se puede modificar."
+                                : q(ws_.currentFile()));
 }
 
 bool LotexaWindow::writable(const char*) {
@@ -437,7 +442,8 @@ std::optional<double> LotexaWindow::askKg(const QString& title, const QString& p
                                           double initial) {
     QString text = formatUserNumber(initial, 4);
     for (;;) {
-        auto answer = dialogs().askText(title.toStdString(), prompt.toStdString(), text.toStdString());
+        auto answer =
+            dialogs().askText(title.toStdString(), prompt.toStdString(), text.toStdString());
         if (!answer) return std::nullopt;
         text = q(*answer);
         UserNumber n = parseUserNumber(text);
@@ -449,7 +455,8 @@ std::optional<double> LotexaWindow::askKg(const QString& title, const QString& p
 
 QString LotexaWindow::groupNameOf(int32_t lote) const {
     for (int r = 0; r < groups_->rowCount(); ++r)
-        if (groups_->item(r, 0)->data(Qt::UserRole).toInt() == lote) return groups_->item(r, 0)->text();
+        if (groups_->item(r, 0)->data(Qt::UserRole).toInt() == lote)
+            return groups_->item(r, 0)->text();
     return {};
 }
 
@@ -467,7 +474,8 @@ void LotexaWindow::newGroup() {
 void LotexaWindow::renameGroup() {
     const int32_t g = currentGroup();
     if (!g || !writable("")) return;
-    auto name = dialogs().askText("Renombrar lote", "Nombre del lote:", groupNameOf(g).toStdString());
+    auto name =
+        dialogs().askText("Renombrar lote", "Nombre del lote:", groupNameOf(g).toStdString());
     if (!name) return;
     change([&](Tdm& dm) { RenameBatchGroup(dm, g, *name); });
 }
@@ -517,8 +525,13 @@ void LotexaWindow::changeDietWeight() {
     if (!d || !db || !writable("")) return;
     const auto diet = FindDiet(*db, d);
     if (!diet) return refresh();
-    auto kg = askKg("Peso de la dieta", "Peso de la dieta en kg:", diet->Cant);
-    if (!kg) return;
+    std::optional<double> kg = diet->Cant;
+    for (;;) {
+        kg = askKg("Peso de la dieta", "Peso de la dieta en kg:", *kg);
+        if (!kg) return;
+        if (*kg > 0) break;
+        dialogs().showError("El peso de la dieta debe ser mayor que cero.");
+    }
     change([&](Tdm& dm) { SetDietWeight(dm, d, *kg); });
 }
 
@@ -542,8 +555,8 @@ void LotexaWindow::moveDiet(bool copy) {
         names << q(groups[i].Nombre);
         if (groups[i].Codigo == currentGroup()) current = int(i);
     }
-    auto chosen = chooseFromList(copy ? "Copiar la dieta al lote" : "Mover la dieta al lote", names,
-                                 current);
+    auto chosen =
+        chooseFromList(copy ? "Copiar la dieta al lote" : "Mover la dieta al lote", names, current);
     if (!chosen) return;
     const int32_t target = groups[size_t(*chosen)].Codigo;
     change([&](Tdm& dm) {
@@ -589,7 +602,8 @@ QString LotexaWindow::mixingSheetsHtml(bool wholeGroup) const {
                             localeDecimal().toLatin1()};
     std::vector<lotexa::MixingPlan> plans;
     for (const lotexa::PricedDiet& d : r->diets)
-        if (wholeGroup || d.diet.Codigo == currentDiet()) plans.push_back(lotexa::PlanMixes(d, mixer_));
+        if (wholeGroup || d.diet.Codigo == currentDiet())
+            plans.push_back(lotexa::PlanMixes(d, mixer_));
     return q(lotexa::MixingSheetsPage(plans, r->group.Nombre, mixer_, ctx));
 }
 

@@ -12,7 +12,9 @@ protected:
     std::string snapshot() {
         return rows("Select Codigo || ':' || Nombre || ':' || ifnull(Precio, '') As x From LOTES") +
                "#" +
-               rows("Select Codigo || ':' || Nombre || ':' || Cant || ':' || LoteId As x From DIETAS") +
+               rows(
+                   "Select Codigo || ':' || Nombre || ':' || Cant || ':' || LoteId As x From "
+                   "DIETAS") +
                "#" + rows("Select Die || ':' || Ins || ':' || Valor As x From DETDIE");
     }
 };
@@ -21,7 +23,8 @@ TEST_F(BatchWrites, ADietsWeightScalesItsLinesRoundedToEachIngredientsStep) {
     // Maize weighs to whole kilos (Redondeo 0), salt to the finest step.
     db().exec("UPDATE Ins SET Redondeo = '0' Where Codigo = " +
               std::to_string(ingredient("Maíz amarillo")));
-    db().exec("UPDATE Ins SET Redondeo = '' Where Codigo = " + std::to_string(ingredient("Sal común")));
+    db().exec("UPDATE Ins SET Redondeo = '' Where Codigo = " +
+              std::to_string(ingredient("Sal común")));
     int changes = 0;
     dm().onModified = [&] { ++changes; };
     SetDietWeight(dm(), mixDiet, 1234.5);
@@ -30,8 +33,10 @@ TEST_F(BatchWrites, ADietsWeightScalesItsLinesRoundedToEachIngredientsStep) {
     const auto lines = ListDietLines(db(), mixDiet);
     ASSERT_EQ(lines.size(), 2u);
     for (const StoredDietLine& l : lines) {
-        if (l.Ins == ingredient("Maíz amarillo")) EXPECT_DOUBLE_EQ(l.Valor, 772);
-        else EXPECT_DOUBLE_EQ(l.Valor, 462.9375);
+        if (l.Ins == ingredient("Maíz amarillo"))
+            EXPECT_DOUBLE_EQ(l.Valor, 772);
+        else
+            EXPECT_DOUBLE_EQ(l.Valor, 462.9375);
     }
     EXPECT_DOUBLE_EQ(FindDiet(db(), mixDiet)->Cant, 1234.5);
 

@@ -18,9 +18,14 @@ protected:
         sample = std::make_unique<vexa::testing::SampleDatabase>();
         group = CreateBatchGroup(dm(), "Semana 12", std::nullopt, std::chrono::system_clock::now());
         formulaDiet = sendFormula("Pollo iniciación (0-3 semanas)", 2500);
-        mixDiet = SendDiet(dm(), DietToSend{"Mezcla casera", group, "", {}, 800,
-                                            {{ingredient("Maíz"), 500}, {ingredient("Sal común"), 300}},
-                                            {}});
+        mixDiet =
+            SendDiet(dm(), DietToSend{"Mezcla casera",
+                                      group,
+                                      "",
+                                      {},
+                                      800,
+                                      {{ingredient("Maíz"), 500}, {ingredient("Sal común"), 300}},
+                                      {}});
     }
     Tdm& dm() { return *sample->dm; }
     Database& db() { return sample->db; }

@@ -44,6 +44,11 @@ TEST(MixingPlan, MixesForCapacitiesThatDivideAndDoNot) {
         {800, 1000, MixSplit::Equal, {{1, 800}}},
         {800, 1000, MixSplit::FullAndRemainder, {{1, 800}}},
         {1000.00004, 1000, MixSplit::FullAndRemainder, {{1, 1000}}},  // below a 10,000th
+        // A few kilos past a whole number of mixes (lines rounded up) is no extra mix.
+        {2000.354, 1000, MixSplit::Equal, {{2, 1000.177}}},
+        {2000.354, 1000, MixSplit::FullAndRemainder, {{2, 1000.177}}},
+        {2011, 1000, MixSplit::Equal, {{3, 670.3333}}},
+        {2011, 1000, MixSplit::FullAndRemainder, {{2, 1000}, {1, 11}}},
         {0, 1000, MixSplit::Equal, {}},
     };
     for (const Case& c : cases) {
@@ -109,9 +114,9 @@ TEST(MixingPlan, RoundingToAMultipleIsHalfAwayFromZeroWithoutDrift) {
     struct Case {
         double x, step, expected;
     };
-    const Case cases[] = {{12.35, 0.1, 12.4}, {12.34, 0.1, 12.3}, {12.5, 1, 13},
+    const Case cases[] = {{12.35, 0.1, 12.4}, {12.34, 0.1, 12.3},     {12.5, 1, 13},
                           {-12.5, 1, -13},    {0.0005, 0.001, 0.001}, {693.25, 0.5, 693.5},
-                          {1234.5, 10, 1230}, {1235, 10, 1240},      {7, 0, 7}};
+                          {1234.5, 10, 1230}, {1235, 10, 1240},       {7, 0, 7}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(roundToMultiple(c.x, c.step), c.expected) << c.x << " at " << c.step;
 }
@@ -133,8 +138,9 @@ TEST(MixingPlan, ACapacityOrStepOfZeroIsRefused) {
 }
 
 TEST(LotexaSettings, RememberedInTheirOwnSectionLeavingTheRestAlone) {
-    const std::filesystem::path ini = std::filesystem::temp_directory_path() /
-                                      ("vexa_lotexa_settings_" + std::to_string(::getpid()) + ".ini");
+    const std::filesystem::path ini =
+        std::filesystem::temp_directory_path() /
+        ("vexa_lotexa_settings_" + std::to_string(::getpid()) + ".ini");
     std::ofstream(ini) << "[User]\nNombre=Ana\n[Lotexa]\nCapacidad=no es número\n";
     MixerSettings s = LoadMixerSettings(ini);
     EXPECT_EQ(s.capacity, 1000.0);  // a bad value is the default

@@ -55,7 +55,8 @@ TEST_F(Requirements, EqualTheSumOfTheLinesAndArePricedAtTheGroupsItem) {
 
 TEST_F(Requirements, TheGroupsPriceItemAndItsFallBack) {
     // A second price list, 10 % dearer, for maize and salt only.
-    db().exec("INSERT INTO Nut (Nombre, Unidad, Tipo, Orden) VALUES ('Precio mayo', '$/kg', 1, 99)");
+    db().exec(
+        "INSERT INTO Nut (Nombre, Unidad, Tipo, Orden) VALUES ('Precio mayo', '$/kg', 1, 99)");
     const auto may = static_cast<int32_t>(db().lastInsertRowId());
     const auto base = IngredientPrices(db(), sample->def.Precio);
     for (const char* n : {"Maíz amarillo", "Sal común"}) {
@@ -89,8 +90,10 @@ TEST_F(Requirements, TheGroupsPriceItemAndItsFallBack) {
             EXPECT_EQ(r.sinPrecio, int(r.rows.size()) - 2);
             double priced = 0;
             for (const auto& row : r.rows)
-                if (row.precio) priced += row.costo;
-                else EXPECT_EQ(row.costo, 0.0);
+                if (row.precio)
+                    priced += row.costo;
+                else
+                    EXPECT_EQ(row.costo, 0.0);
             EXPECT_NEAR(r.costo, priced, 1e-6);
             EXPECT_NEAR(r.kg, 3300, 1.0);
         }

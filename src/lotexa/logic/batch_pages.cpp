@@ -2,6 +2,7 @@
 
 #include "store/db_def.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -14,11 +15,20 @@ std::string esc(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -62,8 +72,7 @@ std::string head(const std::string& title) {
            kStyle + "</head>\n<body>\n";
 }
 
-std::string cell(const std::string& text, const char* align = "left",
-                 const std::string& cls = {}) {
+std::string cell(const std::string& text, const char* align = "left", const std::string& cls = {}) {
     return std::string("<td align=\"") + align + "\"" +
            (cls.empty() ? std::string() : " class=\"" + cls + "\"") + ">" + text + "</td>";
 }
@@ -72,9 +81,9 @@ std::string cell(const std::string& text, const char* align = "left",
 
 std::string formatNumber(double v, int decimals, char point) {
     if (!std::isfinite(v)) v = 0;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    std::string s = buf;
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    std::string s(buf, r.ptr);
     if (s == "-0" || s.rfind("-0.", 0) == 0) {
         bool zero = s.find_first_not_of("-0.") == std::string::npos;
         if (zero) s.erase(0, 1);
@@ -112,8 +121,10 @@ std::string RequirementsPage(const GroupRequirements& r, const PageContext& ctx)
              ": sus kilos se cuentan, su costo no.</p>\n";
     h += "<table cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">\n<thead><tr>"
          "<th align=\"left\" width=\"40%\">Insumo</th><th align=\"right\">Kg</th>"
-         "<th align=\"right\">%</th><th align=\"right\">Precio" + unit +
-         "</th><th align=\"right\">Costo</th><th align=\"right\">Dietas</th></tr></thead>\n<tbody>\n";
+         "<th align=\"right\">%</th><th align=\"right\">Precio" +
+         unit +
+         "</th><th align=\"right\">Costo</th><th "
+         "align=\"right\">Dietas</th></tr></thead>\n<tbody>\n";
     for (const RequirementRow& row : r.rows) {
         h += "<tr>" + cell(esc(row.Insumo)) + cell(formatNumber(row.kg, 4, pt), "right") +
              cell(formatNumber(row.pct, 2, pt), "right") +
@@ -121,7 +132,8 @@ std::string RequirementsPage(const GroupRequirements& r, const PageContext& ctx)
              cell(row.precio ? formatNumber(row.costo, 4, pt) : "&#8212;", "right") +
              cell(std::to_string(row.dietas), "right") + "</tr>\n";
     }
-    h += "<tr>" + cell("TOTAL", "left", "total") + cell(formatNumber(r.kg, 4, pt), "right", "total") +
+    h += "<tr>" + cell("TOTAL", "left", "total") +
+         cell(formatNumber(r.kg, 4, pt), "right", "total") +
          cell(formatNumber(r.kg > 0 ? 100.0 : 0.0, 2, pt), "right", "total") +
          cell("", "right", "total") + cell(formatNumber(r.costo, 4, pt), "right", "total") +
          cell("", "right", "total") + "</tr>\n</tbody>\n</table>\n";
@@ -131,8 +143,8 @@ std::string RequirementsPage(const GroupRequirements& r, const PageContext& ctx)
          "<th align=\"right\">Peso (kg)</th><th align=\"right\">Costo</th></tr></thead>\n<tbody>\n";
     for (const PricedDiet& d : r.diets)
         h += "<tr>" + cell(esc(d.diet.Nombre)) + cell(dateText(d.diet.Fecha)) +
-             cell(formatNumber(d.kg, 4, pt), "right") + cell(formatNumber(d.costo, 4, pt), "right") +
-             "</tr>\n";
+             cell(formatNumber(d.kg, 4, pt), "right") +
+             cell(formatNumber(d.costo, 4, pt), "right") + "</tr>\n";
     h += "</tbody>\n</table>\n</body>\n</html>\n";
     return h;
 }
@@ -155,10 +167,9 @@ std::string MixingSheetsPage(const std::vector<MixingPlan>& plans, const std::st
         };
         info("Espacio de trabajo:", esc(ctx.workspace), "Fecha:", esc(ctx.date));
         info("Lote:", esc(group), "Dieta:", esc(plan.diet.Nombre));
-        info("Peso de la dieta:", kgText(plan.weight, pt) + " kg", "Mezcladora:",
-             kgText(settings.capacity, pt) + " kg");
-        info("Mezclas:", std::to_string(plan.mixes()), "Kg por mezcla:",
-             describeMixes(plan, pt));
+        info("Peso de la dieta:", kgText(plan.weight, pt) + " kg",
+             "Mezcladora:", kgText(settings.capacity, pt) + " kg");
+        info("Mezclas:", std::to_string(plan.mixes()), "Kg por mezcla:", describeMixes(plan, pt));
         h += "</table>\n";
         h += "<p class=\"info\">Pese los insumos en este orden, marque cada uno y anote lo "
              "pesado.</p>\n";
@@ -185,7 +196,8 @@ std::string MixingSheetsPage(const std::vector<MixingPlan>& plans, const std::st
         }
         h += "<tr>" + cell("", "center", "total") + cell("TOTAL", "left", "total");
         for (double t : plan.roundedTotal) h += cell(kgText(t, pt), "right", "total");
-        h += cell("", "right", "total") + cell("", "right", "total") + "</tr>\n</tbody>\n</table>\n";
+        h +=
+            cell("", "right", "total") + cell("", "right", "total") + "</tr>\n</tbody>\n</table>\n";
         h += "<p class=\"info\">Error de redondeo: " +
              std::string(plan.roundingError > 0 ? "+" : "") + kgText(plan.roundingError, pt) +
              " kg en toda la dieta.</p>\n";

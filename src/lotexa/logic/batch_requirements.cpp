@@ -11,7 +11,9 @@ namespace vexa::lotexa {
 
 namespace {
 
-double round4(double v) { return Fixed4::fromDouble(v).toDouble(); }
+double round4(double v) {
+    return Fixed4::fromDouble(v).toDouble();
+}
 
 }  // namespace
 
@@ -25,19 +27,20 @@ void SortRequirements(std::vector<RequirementRow>& rows, RequirementOrder order)
         const int c = compareNames(a.Insumo, b.Insumo);
         return c != 0 ? c < 0 : a.Ins < b.Ins;
     };
-    std::stable_sort(rows.begin(), rows.end(), [&](const RequirementRow& a, const RequirementRow& b) {
-        switch (order) {
-            case RequirementOrder::Kg:
-                if (a.kg != b.kg) return a.kg > b.kg;
-                break;
-            case RequirementOrder::Cost:
-                if (a.costo != b.costo) return a.costo > b.costo;
-                break;
-            case RequirementOrder::Name:
-                break;
-        }
-        return byName(a, b);
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const RequirementRow& a, const RequirementRow& b) {
+                         switch (order) {
+                             case RequirementOrder::Kg:
+                                 if (a.kg != b.kg) return a.kg > b.kg;
+                                 break;
+                             case RequirementOrder::Cost:
+                                 if (a.costo != b.costo) return a.costo > b.costo;
+                                 break;
+                             case RequirementOrder::Name:
+                                 break;
+                         }
+                         return byName(a, b);
+                     });
 }
 
 GroupRequirements LoadRequirements(Database& db, const TDBDef& def, int32_t lote,
@@ -86,9 +89,9 @@ GroupRequirements LoadRequirements(Database& db, const TDBDef& def, int32_t lote
         d.kg = round4(d.kg);
         d.costo = round4(d.costo);
         for (PricedLine& l : d.lines) l.pct = d.kg > 0 ? round4(l.line.Valor * 100.0 / d.kg) : 0.0;
-        std::stable_sort(d.lines.begin(), d.lines.end(), [](const PricedLine& a, const PricedLine& b) {
-            return a.line.Valor > b.line.Valor;
-        });
+        std::stable_sort(
+            d.lines.begin(), d.lines.end(),
+            [](const PricedLine& a, const PricedLine& b) { return a.line.Valor > b.line.Valor; });
     }
     for (auto& [ins, r] : byIngredient) {
         r.kg = round4(r.kg);

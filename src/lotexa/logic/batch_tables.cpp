@@ -2,6 +2,7 @@
 
 #include "store/file_target.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <zlib.h>
@@ -14,10 +15,18 @@ std::string xmlEscape(const std::string& s) {
     std::string out;
     for (unsigned char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
             default:
                 // Control characters other than tab and line breaks are not allowed in XML.
                 if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
@@ -28,9 +37,10 @@ std::string xmlEscape(const std::string& s) {
 }
 
 std::string number(double v) {
+    // The shortest text that reads back as the same number, with a point whatever the locale.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.10g", v);
-    return buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
 }
 
 std::string columnName(size_t i) {
@@ -67,8 +77,8 @@ std::string sheetXml(const Table& t) {
 class ZipWriter {
 public:
     void add(const std::string& name, const std::string& data) {
-        const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(data.data()),
-                                static_cast<uInt>(data.size()));
+        const uLong crc =
+            crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
         const uint32_t offset = static_cast<uint32_t>(out_.size());
         header(out_, 0x04034b50, name, data.size(), crc, 0, false);
         out_ += data;
@@ -139,17 +149,18 @@ std::string sheetName(const std::string& name, size_t i) {
 std::vector<Table> GroupTables(const GroupRequirements& r) {
     Table req{"Requerimientos", {"Insumo", "Codigo", "Kg", "%", "Precio", "Costo", "Dietas"}, {}};
     for (const RequirementRow& row : r.rows)
-        req.rows.push_back({row.Insumo, double(row.Ins), row.kg, row.pct,
-                            row.precio ? TableCell(*row.precio) : TableCell(std::string("sin precio")),
-                            row.precio ? TableCell(row.costo) : TableCell(), double(row.dietas)});
+        req.rows.push_back(
+            {row.Insumo, double(row.Ins), row.kg, row.pct,
+             row.precio ? TableCell(*row.precio) : TableCell(std::string("sin precio")),
+             row.precio ? TableCell(row.costo) : TableCell(), double(row.dietas)});
     req.rows.push_back({std::string("TOTAL"), {}, r.kg, r.kg > 0 ? 100.0 : 0.0, {}, r.costo, {}});
     Table diets{"Dietas", {"Dieta", "Peso", "Insumo", "Codigo", "Kg", "%", "Precio", "Costo"}, {}};
     for (const PricedDiet& d : r.diets)
         for (const PricedLine& l : d.lines)
-            diets.rows.push_back({d.diet.Nombre, d.kg, ingredientLabel(l.line), double(l.line.Ins),
-                                  l.line.Valor, l.pct,
-                                  l.precio ? TableCell(*l.precio) : TableCell(std::string("sin precio")),
-                                  l.precio ? TableCell(l.costo) : TableCell()});
+            diets.rows.push_back(
+                {d.diet.Nombre, d.kg, ingredientLabel(l.line), double(l.line.Ins), l.line.Valor,
+                 l.pct, l.precio ? TableCell(*l.precio) : TableCell(std::string("sin precio")),
+                 l.precio ? TableCell(l.costo) : TableCell()});
     return {req, diets};
 }
 
@@ -201,7 +212,8 @@ std::string WriteXlsx(const std::filesystem::path& file, const std::vector<Table
                   "\" r:id=\"rId" + n + "\"/>";
         rels += "<Relationship Id=\"rId" + n +
                 "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-                "worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+                "worksheet\" Target=\"worksheets/sheet" +
+                n + ".xml\"/>";
     }
     types += "</Types>";
     zip.add("[Content_Types].xml", types);
@@ -214,11 +226,13 @@ std::string WriteXlsx(const std::filesystem::path& file, const std::vector<Table
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
             "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-            "<sheets>" + sheets + "</sheets></workbook>");
-    zip.add("xl/_rels/workbook.xml.rels",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-                rels + "</Relationships>");
+            "<sheets>" +
+                sheets + "</sheets></workbook>");
+    zip.add(
+        "xl/_rels/workbook.xml.rels",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+            rels + "</Relationships>");
     for (size_t i = 0; i < tables.size(); ++i)
         zip.add("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", sheetXml(tables[i]));
     return writeWholeFile(file, zip.finish());

@@ -2,6 +2,7 @@
 
 #include "store/ini_file.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -13,9 +14,10 @@ namespace {
 constexpr const char* kSection = "Lotexa";
 
 std::string plain(double v) {
+    // Never the locale's separator: the file is read back under any locale.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.4f", v);
-    std::string s = buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 4);
+    std::string s(buf, r.ptr);
     while (s.size() > 1 && s.back() == '0') s.pop_back();
     if (s.back() == '.') s.pop_back();
     return s;
@@ -38,13 +40,19 @@ std::optional<double> parseDecimal(const std::string& text) {
     size_t i = 0, digits = 0, points = 0;
     if (t[0] == '-' || t[0] == '+') ++i;
     for (; i < t.size(); ++i) {
-        if (t[i] == '.') ++points;
-        else if (t[i] >= '0' && t[i] <= '9') ++digits;
-        else return std::nullopt;
+        if (t[i] == '.')
+            ++points;
+        else if (t[i] >= '0' && t[i] <= '9')
+            ++digits;
+        else
+            return std::nullopt;
     }
     if (digits == 0 || points > 1) return std::nullopt;
-    const double v = std::strtod(t.c_str(), nullptr);
-    if (!std::isfinite(v)) return std::nullopt;
+    double v = 0;
+    const char* first = t.c_str() + (t[0] == '+' ? 1 : 0);
+    const auto r = std::from_chars(first, t.c_str() + t.size(), v);
+    if (r.ec != std::errc() || r.ptr != t.c_str() + t.size() || !std::isfinite(v))
+        return std::nullopt;
     return v;
 }
 
@@ -60,7 +68,7 @@ MixerSettings LoadMixerSettings(const std::filesystem::path& iniFile) {
     readPositive(ini, "AMano", s.handAddBelow);
     readPositive(ini, "Paso", s.defaultStep);
     s.split = ini.readString(kSection, "Division") == "Completas" ? MixSplit::FullAndRemainder
-                                                                   : MixSplit::Equal;
+                                                                  : MixSplit::Equal;
     for (int tipo = 0; tipo <= 64; ++tipo) {
         double step = 0;
         readPositive(ini, "Paso" + std::to_string(tipo), step);

@@ -10,10 +10,14 @@ namespace vexa::lotexa {
 
 namespace {
 
-double round4(double v) { return Fixed4::fromDouble(v).toDouble(); }
+double round4(double v) {
+    return Fixed4::fromDouble(v).toDouble();
+}
 
 // Below a ten-thousandth of a kilo two weights are the same (the store keeps 4 decimals).
 constexpr double kTiny = 0.00005;
+// How far past its capacity a mix may go (half a percent).
+constexpr double kOverfill = 0.005;
 
 }  // namespace
 
@@ -49,14 +53,21 @@ MixingPlan PlanMixes(const PricedDiet& diet, const MixerSettings& settings) {
     const double w = plan.weight;
     const double cap = settings.capacity;
     if (w > kTiny) {
+        // A mixer takes a little more than its capacity: a diet that passes a whole number of
+        // mixes by a few kilos (its lines rounded up) is not given a sliver of a mix.
+        const double fits = cap * (1 + kOverfill);
         if (settings.split == MixSplit::Equal) {
-            const int n = std::max(1, static_cast<int>(std::ceil(w / cap - 1e-9)));
+            const int n = std::max(1, static_cast<int>(std::ceil(w / fits - 1e-9)));
             plan.kinds.push_back({n, round4(w / n)});
         } else {
             const int full = static_cast<int>(std::floor(w / cap + 1e-9));
             const double rest = round4(w - full * cap);
-            if (full > 0) plan.kinds.push_back({full, cap});
-            if (rest > kTiny) plan.kinds.push_back({1, rest});
+            if (full > 0 && rest <= cap * kOverfill) {
+                plan.kinds.push_back({full, round4(w / full)});
+            } else {
+                if (full > 0) plan.kinds.push_back({full, cap});
+                if (rest > kTiny) plan.kinds.push_back({1, rest});
+            }
         }
     }
     for (const PricedLine& pl : diet.lines) {
@@ -72,7 +83,8 @@ MixingPlan PlanMixes(const PricedDiet& diet, const MixerSettings& settings) {
             m.exact.push_back(round4(exact));
             m.rounded.push_back(roundToMultiple(exact, m.step));
         }
-        const double largest = m.exact.empty() ? 0.0 : *std::max_element(m.exact.begin(), m.exact.end());
+        const double largest =
+            m.exact.empty() ? 0.0 : *std::max_element(m.exact.begin(), m.exact.end());
         m.handAdd = largest < settings.handAddBelow;
         plan.lines.push_back(std::move(m));
     }

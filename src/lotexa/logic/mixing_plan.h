@@ -9,6 +9,8 @@
 
 namespace vexa::lotexa {
 
+// A mix may pass the capacity by half a percent, so that a diet whose rounded lines weigh a
+// few kilos over a whole number of mixes is not given an extra sliver of a mix.
 enum class MixSplit {
     Equal,            // n mixes of the same weight, n the fewest that fit the mixer
     FullAndRemainder  // full mixes of the capacity and one mix with what is left
@@ -43,7 +45,7 @@ struct MixingPlan {
     DietRow diet;
     double weight = 0.0;  // the sum of the diet's lines
     std::vector<MixKind> kinds;
-    std::vector<MixLine> lines;  // weighing order: heaviest first, hand-adds at the end
+    std::vector<MixLine> lines;        // weighing order: heaviest first, hand-adds at the end
     std::vector<double> roundedTotal;  // per kind: the sum of the rounded lines
     double roundingError = 0.0;        // the diet's weighed kg (all mixes) minus its weight
     int mixes() const;
