@@ -6,7 +6,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
-foreach(f bin/vexa bin/vexa-cli share/vexa/guia/index.html share/applications/vexa.desktop
+foreach(f bin/vexa bin/vexa-cli bin/lotexa share/applications/lotexa.desktop
+        share/vexa/guia/index.html share/applications/vexa.desktop
         share/mime/packages/vexa.xml share/icons/hicolor/scalable/apps/vexa.svg)
     if(NOT EXISTS ${PREFIX}/${f})
         message(FATAL_ERROR "not installed: ${f}")
@@ -31,6 +32,7 @@ endif()
 find_program(VALIDATE desktop-file-validate)
 if(VALIDATE)
     execute_process(COMMAND ${VALIDATE} ${PREFIX}/share/applications/vexa.desktop
+        ${PREFIX}/share/applications/lotexa.desktop
         RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
     if(NOT rc EQUAL 0)
         message(FATAL_ERROR "desktop-file-validate: ${out}")

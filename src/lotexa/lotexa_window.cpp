@@ -61,8 +61,7 @@ QTableWidgetItem* numberItem(double v, int decimals) {
 QString dateText(const std::optional<DateTime>& t) {
     if (!t) return {};
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t->time_since_epoch());
-    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms.count()).date(),
-                              QLocale::ShortFormat);
+    return QDateTime::fromMSecsSinceEpoch(ms.count()).date().toString("dd/MM/yyyy");
 }
 
 QString q(const std::string& s) {
@@ -92,12 +91,16 @@ LotexaWindow::LotexaWindow(VxfWorkspace& ws, std::function<Tdm*()> services,
     auto* dietsBox = new QWidget(split);
     auto* db = new QVBoxLayout(dietsBox);
     db->setContentsMargins(0, 0, 0, 0);
-    db->addWidget(new QLabel("&Dietas del lote", dietsBox));
+    auto* dietsLabel = new QLabel("&Dietas del lote", dietsBox);
+    dietsLabel->setBuddy(diets_);
+    db->addWidget(dietsLabel);
     db->addWidget(diets_);
     auto* linesBox = new QWidget(split);
     auto* lb = new QVBoxLayout(linesBox);
     lb->setContentsMargins(0, 0, 0, 0);
-    lb->addWidget(new QLabel("Insumos de la dieta (Enter cambia los kilos)", linesBox));
+    auto* linesLabel = new QLabel("&Insumos de la dieta (Enter cambia los kilos)", linesBox);
+    linesLabel->setBuddy(lines_);
+    lb->addWidget(linesLabel);
     lb->addWidget(lines_);
     dietsLayout->addWidget(split);
 
@@ -126,12 +129,15 @@ LotexaWindow::LotexaWindow(VxfWorkspace& ws, std::function<Tdm*()> services,
     auto* groupsBox = new QWidget(top);
     auto* gb = new QVBoxLayout(groupsBox);
     gb->setContentsMargins(0, 0, 0, 0);
-    gb->addWidget(new QLabel("&Lotes", groupsBox));
+    auto* groupsLabel = new QLabel("&Lotes", groupsBox);
+    groupsLabel->setBuddy(groups_);
+    gb->addWidget(groupsLabel);
     gb->addWidget(groups_);
     top->addWidget(groupsBox);
     top->addWidget(tabs_);
-    top->setStretchFactor(0, 2);
-    top->setStretchFactor(1, 3);
+    top->setStretchFactor(0, 1);
+    top->setStretchFactor(1, 1);
+    top->setSizes({560, 640});
     notice_ = new QLabel(central);
     notice_->setStyleSheet("color: #a00000;");
     notice_->hide();
@@ -161,7 +167,7 @@ LotexaWindow::LotexaWindow(VxfWorkspace& ws, std::function<Tdm*()> services,
     showPage = [this](const QString& html, const QString& caption) {
         ReportPageHeader header{q(ws_.title()), caption,
                                 q(SisOpc().Nombre.empty() ? systemUserName() : SisOpc().Nombre),
-                                QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)};
+                                QDate::currentDate().toString("dd/MM/yyyy")};
         ReportPreview preview(html, html, header, this);
         preview.setWindowTitle(caption);
         preview.exec();
@@ -261,6 +267,9 @@ void LotexaWindow::refresh() {
     const int32_t d = currentDiet();
     fillGroups();
     if (g) selectGroup(g);
+    // At the start, the first group with diets: the one the user came to prepare.
+    for (int r = 0; groups_->currentRow() < 0 && r < groups_->rowCount(); ++r)
+        if (groups_->item(r, 3)->text() != "0") groups_->setCurrentCell(r, 0);
     if (groups_->currentRow() < 0 && groups_->rowCount() > 0) groups_->setCurrentCell(0, 0);
     fillDiets();
     if (d) selectDiet(d);
@@ -401,9 +410,10 @@ void LotexaWindow::fillRequirements() {
 void LotexaWindow::updateState() {
     const bool open = ws_.connected();
     const bool ro = open && ws_.readOnly();
-    setWindowTitle(QString("Lotexa - ") +
-                   (open ? q(NombreBD(ws_.title(), ws_.currentFile())) : QString()) +
-                   (ro ? " [Sólo lectura]" : "") + (open && ws_.modified() ? " *" : ""));
+    // The program's name follows, as the desktop adds it ("Granja [*] — Lotexa").
+    setWindowTitle((open ? q(NombreBD(ws_.title(), ws_.currentFile())) : QString("Lotexa")) +
+                   (ro ? " [Sólo lectura]" : "") + "[*]");
+    setWindowModified(open && ws_.modified());
     const bool g = currentGroup() != 0;
     const bool d = currentDiet() != 0;
     for (const char* t :

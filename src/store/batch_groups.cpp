@@ -73,15 +73,16 @@ constexpr const char* kLineSelect =
     "Select D.Die, D.Ins, D.Valor, I.Codigo As Existe, I.Nombre, I.ItId, I.Redondeo "
     "From DETDIE D Left Join Ins I On I.Codigo = D.Ins ";
 
+// By position (the columns of kLineSelect): a group's lines are read by the thousand.
 StoredDietLine lineRow(const Statement& q) {
     StoredDietLine l;
-    l.Die = q.getInt("Die");
-    l.Ins = q.getInt("Ins");
-    l.Valor = q.getDouble("Valor");
-    l.deleted = q.isNull("Existe");
-    l.Insumo = q.getText("Nombre");
-    l.Tipo = q.getInt("ItId");
-    l.Redondeo = roundingOf(q.getText("Redondeo"));
+    l.Die = q.getInt(0);
+    l.Ins = q.getInt(1);
+    l.Valor = q.getDouble(2);
+    l.deleted = q.isNull(3);
+    l.Insumo = q.getText(4);
+    l.Tipo = q.getInt(5);
+    l.Redondeo = roundingOf(q.getText(6));
     return l;
 }
 

@@ -75,7 +75,8 @@ protected:
         mix.Mix();
         EXPECT_TRUE(mix.Feasible);
         BatchSession s(mix, dm);
-        EXPECT_EQ(s.send(2000, BatchBasis::AsFed, {"Iniciación", std::nullopt, "Granja Norte"}), "");
+        EXPECT_EQ(s.send(2000, BatchBasis::AsFed, {"Iniciación", std::nullopt, "Granja Norte"}),
+                  "");
         lines = s.scaled().rows.size();
         vexa->workspace().save();
         const fs::path file = vexa->workspace().currentFile();
@@ -110,7 +111,8 @@ TEST_F(LotexaWindowTest, ADietSentFromVexaIsWeighedPrintedAndSavedBack) {
     const fs::path file = sendFromVexa();
     ASSERT_GT(lines, 3u);
     LotexaWindow& w = startLotexa(file);
-    EXPECT_NE(w.windowTitle().indexOf("Lotexa"), -1);
+    EXPECT_EQ(w.windowTitle(), "Vexa30[*]");
+    EXPECT_FALSE(w.isWindowModified());
 
     // The group the diet was sent to, with its diet and every line.
     const int g = rowOf(w.groupsTable(), "Granja Norte");
@@ -148,7 +150,7 @@ TEST_F(LotexaWindowTest, ADietSentFromVexaIsWeighedPrintedAndSavedBack) {
     EXPECT_EQ(dialogs.errors.back(), "El peso de la dieta debe ser mayor que cero.");
     EXPECT_NEAR(parseUserNumber(w.dietsTable()->item(0, 2)->text()).value.value_or(0), 2500.5,
                 1e-9);
-    EXPECT_NE(w.windowTitle().indexOf("*"), -1);  // changed, not yet saved
+    EXPECT_TRUE(w.isWindowModified());  // changed, not yet saved
 
     // The mixing sheet of the diet as PDF, read back.
     QString page;
@@ -178,7 +180,7 @@ TEST_F(LotexaWindowTest, ADietSentFromVexaIsWeighedPrintedAndSavedBack) {
     // Saved in lotexa, seen in vexa.
     w.action("&Guardar")->trigger();
     settle();
-    EXPECT_EQ(w.windowTitle().indexOf("*"), -1);
+    EXPECT_FALSE(w.isWindowModified());
     lotexa->shutdown();
     lotexa.reset();
     vexa = std::make_unique<VexaApp>(folders());
@@ -259,7 +261,8 @@ TEST_F(LotexaWindowTest, VexaCliPrintsTheSamePagesAndTables) {
     using vexa::testing::quoted;
     using vexa::testing::runCli;
     const fs::path err = out / "err.txt";
-    auto run = runCli("lotes " + quoted(file) + " --capacity 1000 --out " + quoted(out / "l.txt"), err);
+    auto run =
+        runCli("lotes " + quoted(file) + " --capacity 1000 --out " + quoted(out / "l.txt"), err);
     ASSERT_EQ(run.code, 0) << run.err;
     const std::string txt = readFile(out / "l.txt");
     EXPECT_NE(txt.find("Requerimientos del lote Granja Norte"), std::string::npos) << txt;
