@@ -105,7 +105,10 @@ void BM_RequirementsAndMixingSheets(benchmark::State& state) {
     state.counters["lotexa_over_sql"] = ours / sql;
     state.counters["page_kB"] = double(bytes) / 1000;
 }
-BENCHMARK(BM_RequirementsAndMixingSheets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_RequirementsAndMixingSheets)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
 
 }  // namespace
 }  // namespace vexa::bench

@@ -416,14 +416,18 @@ void LotexaWindow::updateState() {
     setWindowModified(open && ws_.modified());
     const bool g = currentGroup() != 0;
     const bool d = currentDiet() != 0;
+    // Reading and printing stay open on a read-only workspace; changing does not.
     for (const char* t :
-         {"&Renombrar lote...", "Ítem de &precio...", "&Copiar lote...", "&Borrar lote",
-          "&Requerimientos del lote", "Hojas de mezclado del &lote", "Enviar a Excel®"})
+         {"&Requerimientos del lote", "Hojas de mezclado del &lote", "Enviar a Excel®"})
         if (QAction* a = action(t)) a->setEnabled(g);
+    if (QAction* a = action("&Hoja de mezclado de la dieta")) a->setEnabled(d);
     for (const char* t :
-         {"Cambiar &peso...", "Re&nombrar dieta...", "&Mover a otro lote...",
-          "&Copiar a otro lote...", "&Borrar dieta", "&Hoja de mezclado de la dieta"})
-        if (QAction* a = action(t)) a->setEnabled(d);
+         {"&Renombrar lote...", "Ítem de &precio...", "&Copiar lote...", "&Borrar lote"})
+        if (QAction* a = action(t)) a->setEnabled(g && !ro);
+    for (const char* t : {"Cambiar &peso...", "Re&nombrar dieta...", "&Mover a otro lote...",
+                          "&Copiar a otro lote...", "&Borrar dieta"})
+        if (QAction* a = action(t)) a->setEnabled(d && !ro);
+    if (QAction* a = action("&Nuevo lote...")) a->setEnabled(open && !ro);
     statusBar()->showMessage(ro ? "Sólo lectura: el espacio de trabajo no se puede modificar."
                                 : q(ws_.currentFile()));
 }

@@ -62,6 +62,8 @@ TEST_F(BatchWrites, ADietsWeightScalesItsLinesRoundedToEachIngredientsStep) {
 
 TEST_F(BatchWrites, GroupsAndDietsAreCreatedCopiedMovedAndDeleted) {
     const auto now = std::chrono::system_clock::now();
+    int changes = 0;  // each change marks the workspace modified, once
+    dm().onModified = [&] { ++changes; };
     const int32_t other = CreateBatchGroup(dm(), "Semana 13", std::nullopt, now);
     EXPECT_THROW(CreateBatchGroup(dm(), "   ", std::nullopt, now), std::invalid_argument);
     RenameBatchGroup(dm(), other, "Semana 13 (lunes)");
@@ -92,6 +94,8 @@ TEST_F(BatchWrites, GroupsAndDietsAreCreatedCopiedMovedAndDeleted) {
     DeleteDiet(dm(), formulaDiet);
     EXPECT_EQ(ListDietLines(db(), formulaDiet).size(), 0u);
     EXPECT_TRUE(ListDiets(db(), group).empty());
+    EXPECT_EQ(changes, 7);
+    dm().onModified = nullptr;
 }
 
 TEST_F(BatchWrites, ARefusedWriteLeavesEveryTableAsItWas) {

@@ -8,6 +8,8 @@
 #include "engine/report_document.h"
 #include "lotexa/logic/lotexa_settings.h"
 #include "lotexa/lotexa_app.h"
+#include "lotexa/mixer_dialog.h"
+#include "reports/grid_export.h"
 #include "reports/report_render.h"
 #include "store/batch_groups.h"
 #include "store/mix_object2.h"
@@ -15,6 +17,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QCoreApplication>
 #include <QTableWidget>
 #include <QTabWidget>
@@ -304,6 +308,77 @@ TEST_F(LotexaWindowTest, VexaCliPrintsTheSamePagesAndTables) {
         EXPECT_NE(run.err.find(b.message), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(out / "x.txt"));
     }
+}
+
+}  // namespace
+}  // namespace vexa::test
+
+namespace vexa::test {
+namespace {
+
+TEST_F(LotexaWindowTest, ReadOnlyShowsAndPrintsButChangesNothing) {
+    const fs::path file = sendFromVexa();
+    std::ofstream(docs / "VEXA.INI") << "[User]\nRO=1\n";
+    LotexaWindow& w = startLotexa(file);
+    w.groupsTable()->setCurrentCell(rowOf(w.groupsTable(), "Granja Norte"), 0);
+    settle();
+    EXPECT_NE(w.windowTitle().indexOf("[Sólo lectura]"), -1);
+    for (const char* t : {"&Nuevo lote...", "&Borrar lote", "Cambiar &peso...", "&Borrar dieta",
+                          "&Mover a otro lote..."})
+        EXPECT_FALSE(w.action(t)->isEnabled()) << t;
+    for (const char* t :
+         {"&Requerimientos del lote", "&Hoja de mezclado de la dieta", "Enviar a Excel®"})
+        EXPECT_TRUE(w.action(t)->isEnabled()) << t;
+    // A line's kilos (Enter in the grid) are refused with the reason.
+    const QString kg = w.linesTable()->item(0, 1)->text();
+    dialogs.texts = {"1"};
+    w.editLineKg(0);
+    settle();
+    EXPECT_EQ(w.linesTable()->item(0, 1)->text(), kg);
+    ASSERT_FALSE(dialogs.errors.empty());
+    EXPECT_EQ(dialogs.errors.back(), "El espacio de trabajo está abierto sólo para lectura.");
+}
+
+TEST_F(LotexaWindowTest, TheRequirementsAndDietsGoToASpreadsheet) {
+    const fs::path file = sendFromVexa();
+    LotexaWindow& w = startLotexa(file);
+    gridExportFolder() = tmp.path();
+    QString opened;
+    exportOpener() = [&](const QString& f) {
+        opened = f;
+        return true;
+    };
+    w.action("Enviar a Excel®")->trigger();
+    exportOpener() = nullptr;
+    ASSERT_FALSE(opened.isEmpty()) << (dialogs.errors.empty() ? "" : dialogs.errors.back());
+    const std::string check =
+        "python3 -c \"import zipfile,sys; w=zipfile.ZipFile(sys.argv[1]).read('xl/workbook.xml')"
+        ".decode(); assert 'Requerimientos' in w and 'Dietas' in w, w\" '" +
+        opened.toStdString() + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0);
+}
+
+TEST(MixerDialogTest, CapacityAndStepsAreReadInTheUsersLocaleAndZeroIsRefused) {
+    ScriptedDialogs dialogs;
+    DialogsScope scope{dialogs};
+    lotexa::MixerSettings s;
+    MixerDialog d(s, {{1, "Forraje"}, {5, "Vit y Mineral."}});
+    d.capacity()->setText(formatUserNumber(0, 0));
+    EXPECT_FALSE(d.settings());
+    ASSERT_FALSE(dialogs.errors.empty());
+    EXPECT_EQ(dialogs.errors.back(),
+              "La capacidad de la mezcladora debe ser un número mayor que cero.");
+    d.capacity()->setText(formatUserNumber(2500.5, 1));
+    d.fullMixes()->setChecked(true);
+    d.handAdd()->setText(formatUserNumber(0.5, 1));
+    d.steps()->item(2, 1)->setText(formatUserNumber(0.001, 3));
+    const auto got = d.settings();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->capacity, 2500.5);
+    EXPECT_EQ(got->split, lotexa::MixSplit::FullAndRemainder);
+    EXPECT_EQ(got->handAddBelow, 0.5);
+    EXPECT_EQ(got->stepOf(5), 0.001);
+    EXPECT_EQ(got->stepOf(1), s.defaultStep);
 }
 
 }  // namespace

@@ -47,7 +47,12 @@ TEST_F(Requirements, EqualTheSumOfTheLinesAndArePricedAtTheGroupsItem) {
     // Each diet's cost is the sum of its lines' costs.
     for (const lotexa::PricedDiet& d : r.diets) {
         double c = 0, w = 0;
-        for (const lotexa::PricedLine& l : d.lines) c += l.costo, w += l.line.Valor;
+        for (const lotexa::PricedLine& l : d.lines) {
+            ASSERT_TRUE(l.precio);
+            EXPECT_NEAR(l.costo, *l.precio * l.line.Valor, 0.00006);
+            c += l.costo, w += l.line.Valor;
+        }
+        EXPECT_GT(d.costo, 0);
         EXPECT_NEAR(d.costo, c, 1e-6);
         EXPECT_NEAR(d.kg, w, 1e-6);
     }
