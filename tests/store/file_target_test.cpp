@@ -190,8 +190,9 @@ TEST(FileTargets, ACharacterDeviceIsNeverReplaced) {
 TEST(FileTargets, AFailedWriteSaysItsCauseInSpanish) {
     // A full disk (/dev/full), a folder that does not exist, one that may not be written.
     TempFolder t;
-    if (fs::exists("/dev/full"))
+    if (fs::exists("/dev/full")) {
         EXPECT_EQ(writeWholeFile("/dev/full", "x"), "no hay espacio en el disco");
+    }
     EXPECT_EQ(writeWholeFile(t.path / "no" / "r.txt", "x"), "la carpeta no existe");
     EXPECT_EQ(systemErrorCause(EACCES), "no tiene permiso para escribir ahí");
     EXPECT_EQ(systemErrorCause(ENOSPC), "no hay espacio en el disco");
