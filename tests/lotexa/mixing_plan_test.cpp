@@ -1,4 +1,5 @@
 // A diet split into mixes of the mixer's capacity, each line weighed to its type's step.
+#include "lotexa/logic/batch_pages.h"
 #include "lotexa/logic/lotexa_settings.h"
 #include "lotexa/logic/mixing_plan.h"
 
@@ -108,6 +109,15 @@ TEST(MixingPlan, EachLineRoundsToItsTypesStepAndTheErrorIsShown) {
     EXPECT_EQ(q.lines[0].Insumo, "Insumo 2");
     EXPECT_TRUE(q.lines[1].handAdd);
     EXPECT_FALSE(q.lines[0].handAdd);
+
+    // On the sheet a line that rounds to nothing shows its amount, flagged, never a 0.
+    s.stepByType[5] = 0.5;
+    PricedDiet tiny = diet({{0.2, 5}, {999.8, 1}});
+    tiny.lines[0].line.Insumo = "Premezcla";
+    const std::string page =
+        MixingSheetsPage({PlanMixes(tiny, s)}, "Lote", s, {"Granja", "hoy", ','});
+    EXPECT_NE(page.find("0,2000 *"), std::string::npos) << page;
+    EXPECT_NE(page.find("Menos que el paso de pesada"), std::string::npos);
 }
 
 TEST(MixingPlan, RoundingToAMultipleIsHalfAwayFromZeroWithoutDrift) {

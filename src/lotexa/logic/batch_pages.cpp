@@ -183,6 +183,7 @@ std::string MixingSheetsPage(const std::vector<MixingPlan>& plans, const std::st
              "</tr></thead>\n<tbody>\n";
         const int cols = 4 + static_cast<int>(plan.kinds.size());
         bool handAdds = false;
+        bool belowStep = false;
         for (const MixLine& l : plan.lines) {
             if (l.handAdd && !handAdds) {
                 handAdds = true;
@@ -191,13 +192,22 @@ std::string MixingSheetsPage(const std::vector<MixingPlan>& plans, const std::st
                      " kg por mezcla)</td></tr>\n";
             }
             h += "<tr>" + cell("&#9744;", "center") + cell(esc(l.Insumo));
-            for (double v : l.rounded) h += cell(kgText(v, pt), "right");
+            // A line that rounds to nothing is never shown as 0: the feed would go without it.
+            for (size_t k = 0; k < l.rounded.size(); ++k) {
+                const bool lost = l.rounded[k] == 0 && l.exact[k] > 0;
+                belowStep = belowStep || lost;
+                h += cell(lost ? formatNumber(l.exact[k], 4, pt) + " *" : kgText(l.rounded[k], pt),
+                          "right");
+            }
             h += cell(kgText(l.step, pt), "right") + cell("______________", "right") + "</tr>\n";
         }
         h += "<tr>" + cell("", "center", "total") + cell("TOTAL", "left", "total");
         for (double t : plan.roundedTotal) h += cell(kgText(t, pt), "right", "total");
         h +=
             cell("", "right", "total") + cell("", "right", "total") + "</tr>\n</tbody>\n</table>\n";
+        if (belowStep)
+            h += "<p class=\"aviso\">* Menos que el paso de pesada: pese esa cantidad con una "
+                 "balanza de precisión.</p>\n";
         h += "<p class=\"info\">Error de redondeo: " +
              std::string(plan.roundingError > 0 ? "+" : "") + kgText(plan.roundingError, pt) +
              " kg en toda la dieta.</p>\n";
