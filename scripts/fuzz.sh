@@ -13,6 +13,9 @@
 #                     file converted as an open converts them), from seeds that
 #                     fuzz/make_paradox_seeds.cpp writes with pxlib's writer; new inputs go to
 #                     fuzz/corpus-paradox-run/.
+#   importer          the spreadsheet readers of the data converter (XLSX, ODS, CSV), from the
+#                     files tests/importer/make_fixtures.py writes; new inputs go to
+#                     fuzz/corpus-importer-run/.
 #   template          the filling of report definitions (Mustache templates that users edit
 #                     and share), from the definitions in resources/reports/; new inputs go to
 #                     fuzz/corpus-template-run/.
@@ -39,6 +42,20 @@ fi
 
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc)
 mkdir -p "$out"
+if [ "${FUZZ_TARGET:-unpack}" = importer ]; then
+    seeds="$out/seeds-importer"
+    rm -rf "$seeds"
+    /usr/bin/python3 tests/importer/make_fixtures.py "$seeds"
+    rm -f "$seeds/bomb.xlsx" "$seeds/huge_field.csv"  # larger than an input may be
+    printf 'Nombre;PB\nMa\xc3\xadz;"8,5"\n' >"$seeds/lab.csv"
+    mkdir -p fuzz/corpus-importer-run
+    "$CXX" "${flags[@]}" src/importer/*.cpp src/store/container/cp1252.cpp \
+        fuzz/importer_fuzzer.cpp -lzip -lexpat -o "$out/importer_fuzzer"
+    cd "$out"
+    ./importer_fuzzer -max_total_time="$secs" -max_len=200000 -rss_limit_mb=1024 -timeout=20 \
+        -print_final_stats=1 "$@" ../fuzz/corpus-importer-run seeds-importer
+    exit
+fi
 if [ "${FUZZ_TARGET:-unpack}" = template ]; then
     gen="$out/generated"
     mkdir -p "$gen" "$out/seeds-template" fuzz/corpus-template-run
