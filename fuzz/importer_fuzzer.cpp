@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("vexa_importer_fuzz_" + std::to_string(::getpid()));
+    static const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                              ("vexa_importer_fuzz_" + std::to_string(::getpid()));
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), std::streamsize(size));

@@ -23,8 +23,10 @@ std::vector<size_t> fieldCounts(std::string_view t, char sep, size_t lines) {
     bool quoted = false, any = false;
     for (size_t i = 0; i < t.size() && counts.size() < lines; ++i) {
         const char c = t[i];
-        if (c == '"') quoted = !quoted;
-        else if (!quoted && c == sep) ++fields, any = true;
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && c == sep)
+            ++fields, any = true;
         else if (!quoted && (c == '\n' || c == '\r')) {
             if (c == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
             counts.push_back(fields);
@@ -88,8 +90,10 @@ Sheet parseCsv(std::string_view bytes, const ReadLimits& limits, char separator)
         const char c = text[i];
         if (quoted) {
             if (c == '"') {
-                if (i + 1 < text.size() && text[i + 1] == '"') field += '"', ++i;
-                else quoted = false;
+                if (i + 1 < text.size() && text[i + 1] == '"')
+                    field += '"', ++i;
+                else
+                    quoted = false;
             } else {
                 field += c;
             }

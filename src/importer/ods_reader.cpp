@@ -138,8 +138,10 @@ Sheet readOdsSheet(const std::filesystem::path& file, const std::string& name,
     xml.onEnd = [&](std::string_view n) {
         if (done || !inTable) return;
         if (n == "table:table") {
-            if (nested) --nested;
-            else inTable = false, done = true;
+            if (nested)
+                --nested;
+            else
+                inTable = false, done = true;
             return;
         }
         if (nested) return;

@@ -19,8 +19,8 @@ struct Cell {
         NoValue,  // a formula the file keeps no computed value for
     };
     Kind kind = Kind::Empty;
-    std::string text;    // what the user sees (for Number: the number written plainly)
-    double number = 0;   // Number and Bool
+    std::string text;   // what the user sees (for Number: the number written plainly)
+    double number = 0;  // Number and Bool
     bool empty() const { return kind == Kind::Empty; }
 };
 

@@ -42,7 +42,9 @@ void SheetBuilder::put(size_t row, size_t column, Cell cell) {
     r[column] = std::move(cell);
 }
 
-Sheet SheetBuilder::take() { return std::move(sheet_); }
+Sheet SheetBuilder::take() {
+    return std::move(sheet_);
+}
 
 FileKind detectKind(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

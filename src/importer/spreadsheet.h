@@ -17,14 +17,16 @@ enum class FileKind { Csv, Xlsx, Ods };
 // Throws ImportError for a zip archive that is neither.
 FileKind detectKind(const std::filesystem::path& file);
 // The sheet names in the file's order (a CSV has one, named after the file).
-std::vector<std::string> listSheets(const std::filesystem::path& file, const ReadLimits& limits = {});
+std::vector<std::string> listSheets(const std::filesystem::path& file,
+                                    const ReadLimits& limits = {});
 // One sheet; the first when `name` is empty. Throws ImportError (no such sheet, a damaged
 // file, a file past the limits).
 Sheet readSheet(const std::filesystem::path& file, const std::string& name = {},
                 const ReadLimits& limits = {});
 
 // The readers of each kind (what readSheet calls).
-std::vector<std::string> listXlsxSheets(const std::filesystem::path& file, const ReadLimits& limits);
+std::vector<std::string> listXlsxSheets(const std::filesystem::path& file,
+                                        const ReadLimits& limits);
 Sheet readXlsxSheet(const std::filesystem::path& file, const std::string& name,
                     const ReadLimits& limits);
 std::vector<std::string> listOdsSheets(const std::filesystem::path& file, const ReadLimits& limits);

@@ -28,7 +28,8 @@ struct SheetEntry {
 };
 
 void parseWhole(ZipArchive& zip, const std::string& part, XmlStream& xml, bool required = true) {
-    const bool found = zip.stream(part, [&](std::string_view b) { xml.feed(b); }, required);
+    const bool found = zip.stream(
+        part, [&](std::string_view b) { xml.feed(b); }, required);
     if (found) xml.feed({}, true);
 }
 
@@ -47,8 +48,10 @@ std::vector<SheetEntry> sheetEntries(ZipArchive& zip) {
     wb.onStart = [&](std::string_view name, const XmlStream::Attributes& a) {
         if (local(name) != "sheet") return;
         std::string target = targets[std::string(attr(a, "id"))];
-        if (!target.empty() && target.front() == '/') target.erase(0, 1);
-        else if (!target.empty()) target = "xl/" + target;
+        if (!target.empty() && target.front() == '/')
+            target.erase(0, 1);
+        else if (!target.empty())
+            target = "xl/" + target;
         out.push_back({std::string(attr(a, "name")), target});
     };
     parseWhole(zip, "xl/workbook.xml", wb);
@@ -86,15 +89,21 @@ std::vector<std::string> sharedStrings(ZipArchive& zip) {
     std::string current;
     xml.onStart = [&](std::string_view name, const XmlStream::Attributes&) {
         const auto n = local(name);
-        if (n == "si") inItem = true, current.clear();
-        else if (n == "rPh") ++phonetic;
-        else if (n == "t" && inItem && phonetic == 0) inText = true;
+        if (n == "si")
+            inItem = true, current.clear();
+        else if (n == "rPh")
+            ++phonetic;
+        else if (n == "t" && inItem && phonetic == 0)
+            inText = true;
     };
     xml.onEnd = [&](std::string_view name) {
         const auto n = local(name);
-        if (n == "si") inItem = false, out.push_back(std::move(current)), current.clear();
-        else if (n == "rPh") --phonetic;
-        else if (n == "t") inText = false;
+        if (n == "si")
+            inItem = false, out.push_back(std::move(current)), current.clear();
+        else if (n == "rPh")
+            --phonetic;
+        else if (n == "t")
+            inText = false;
     };
     xml.onText = [&](std::string_view t) {
         if (inText) current.append(t);
@@ -162,8 +171,10 @@ Sheet readXlsxSheet(const std::filesystem::path& file, const std::string& name,
         }
     };
     xml.onText = [&](std::string_view t) {
-        if (inValue) value.append(t);
-        else if (inInlineText) inlineText.append(t);
+        if (inValue)
+            value.append(t);
+        else if (inInlineText)
+            inlineText.append(t);
     };
     xml.onEnd = [&](std::string_view n0) {
         const auto n = local(n0);

@@ -19,15 +19,17 @@ struct XmlStream::Impl {
     }
     void refuse() {
         refused = true;
-        stop(std::make_exception_ptr(ImportError(
-            "El archivo no se puede importar: " + what +
-            " declara un DTD o entidades, algo que una hoja de cálculo no tiene.")));
+        stop(std::make_exception_ptr(
+            ImportError("El archivo no se puede importar: " + what +
+                        " declara un DTD o entidades, algo que una hoja de cálculo no tiene.")));
     }
 };
 
 namespace {
 
-XmlStream::Impl* implOf(void* data) { return static_cast<XmlStream::Impl*>(data); }
+XmlStream::Impl* implOf(void* data) {
+    return static_cast<XmlStream::Impl*>(data);
+}
 
 }  // namespace
 
@@ -67,12 +69,13 @@ XmlStream::XmlStream(std::string what) : impl_(new Impl) {
             m->stop(std::current_exception());
         }
     });
-    XML_SetStartDoctypeDeclHandler(impl_->parser, [](void* d, const XML_Char*, const XML_Char*,
-                                                     const XML_Char*, int) { implOf(d)->refuse(); });
-    XML_SetEntityDeclHandler(impl_->parser,
-                             [](void* d, const XML_Char*, int, const XML_Char*, int,
-                                const XML_Char*, const XML_Char*, const XML_Char*,
-                                const XML_Char*) { implOf(d)->refuse(); });
+    XML_SetStartDoctypeDeclHandler(
+        impl_->parser, [](void* d, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+            implOf(d)->refuse();
+        });
+    XML_SetEntityDeclHandler(impl_->parser, [](void* d, const XML_Char*, int, const XML_Char*, int,
+                                               const XML_Char*, const XML_Char*, const XML_Char*,
+                                               const XML_Char*) { implOf(d)->refuse(); });
     // Entities outside the document are never fetched.
     XML_SetParamEntityParsing(impl_->parser, XML_PARAM_ENTITY_PARSING_NEVER);
 }

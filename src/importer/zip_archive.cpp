@@ -50,13 +50,13 @@ bool ZipArchive::has(const std::string& name) const {
     return zip_name_locate(archive_, name.c_str(), 0) >= 0;
 }
 
-bool ZipArchive::stream(const std::string& name,
-                        const std::function<void(std::string_view)>& sink, bool required) {
+bool ZipArchive::stream(const std::string& name, const std::function<void(std::string_view)>& sink,
+                        bool required) {
     const zip_int64_t index = zip_name_locate(archive_, name.c_str(), 0);
     if (index < 0) {
         if (!required) return false;
-        throw ImportError("El archivo " + fileName_ + " no es una hoja de cálculo completa (falta " +
-                          name + ").");
+        throw ImportError("El archivo " + fileName_ +
+                          " no es una hoja de cálculo completa (falta " + name + ").");
     }
     std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> f(
         zip_fopen_index(archive_, zip_uint64_t(index), 0), zip_fclose);
@@ -80,14 +80,15 @@ bool ZipArchive::stream(const std::string& name,
 
 std::optional<std::string> ZipArchive::read(const std::string& name) {
     std::string out;
-    if (!stream(name,
-                [&](std::string_view b) {
-                    out.append(b);
-                    if (out.size() > 1000000)
-                        throw ImportError("El archivo " + fileName_ + " está dañado (" + name +
-                                          " es demasiado grande).");
-                },
-                false))
+    if (!stream(
+            name,
+            [&](std::string_view b) {
+                out.append(b);
+                if (out.size() > 1000000)
+                    throw ImportError("El archivo " + fileName_ + " está dañado (" + name +
+                                      " es demasiado grande).");
+            },
+            false))
         return std::nullopt;
     return out;
 }

@@ -96,7 +96,9 @@ TEST_F(Readers, EveryKindOfCellOfFilesWrittenByOtherPrograms) {
         {"odfpy.ods",
          {"Laboratorio"},
          "",
-         {{0, 0, Kind::Text, "Código"}, {1, 2, Kind::Number, "8.5", 8.5}, {2, 2, Kind::Number, "44.25", 44.25}}},
+         {{0, 0, Kind::Text, "Código"},
+          {1, 2, Kind::Number, "8.5", 8.5},
+          {2, 2, Kind::Number, "44.25", 44.25}}},
         {"cells.ods",
          {"Primera", "Datos"},
          "Datos",
@@ -169,16 +171,27 @@ TEST(Csv, SeparatorsQuotingAndEncodings) {
         std::vector<std::vector<std::string>> rows;
     };
     const Case cases[] = {
-        {"semicolons and decimal commas", "Nombre;PB;EM\nMaíz;8,5;3.350\nSoya;44;2.230\n", ';',
+        {"semicolons and decimal commas",
+         "Nombre;PB;EM\nMaíz;8,5;3.350\nSoya;44;2.230\n",
+         ';',
          {{"Nombre", "PB", "EM"}, {"Maíz", "8,5", "3.350"}, {"Soya", "44", "2.230"}}},
         {"commas, quoted fields with separators, quotes and line breaks",
-         "Nombre,Nota\r\n\"Harina, 44%\",\"dice \"\"seca\"\"\nsegunda línea\"\r\n", ',',
+         "Nombre,Nota\r\n\"Harina, 44%\",\"dice \"\"seca\"\"\nsegunda línea\"\r\n",
+         ',',
          {{"Nombre", "Nota"}, {"Harina, 44%", "dice \"seca\"\nsegunda línea"}}},
         {"tabs", "Nombre\tPB\nMaíz\t8.5\n", '\t', {{"Nombre", "PB"}, {"Maíz", "8.5"}}},
-        {"UTF-8 with its mark", "\xEF\xBB\xBFNombre;PB\nMaíz;8\n", ';', {{"Nombre", "PB"}, {"Maíz", "8"}}},
-        {"code page 1252", "Nombre;Prote\xEDna\nMa\xEDz;8\n", ';',
+        {"UTF-8 with its mark",
+         "\xEF\xBB\xBFNombre;PB\nMaíz;8\n",
+         ';',
+         {{"Nombre", "PB"}, {"Maíz", "8"}}},
+        {"code page 1252",
+         "Nombre;Prote\xEDna\nMa\xEDz;8\n",
+         ';',
          {{"Nombre", "Proteína"}, {"Maíz", "8"}}},
-        {"blank lines inside and at the end", "A;B\n\n1;2\n\n\n", ';', {{"A", "B"}, {}, {"1", "2"}}},
+        {"blank lines inside and at the end",
+         "A;B\n\n1;2\n\n\n",
+         ';',
+         {{"A", "B"}, {}, {"1", "2"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,7 +200,8 @@ TEST(Csv, SeparatorsQuotingAndEncodings) {
         ASSERT_EQ(s.rows.size(), c.rows.size());
         for (size_t r = 0; r < c.rows.size(); ++r) {
             ASSERT_EQ(s.rows[r].size(), c.rows[r].size()) << r;
-            for (size_t k = 0; k < c.rows[r].size(); ++k) EXPECT_EQ(s.rows[r][k].text, c.rows[r][k]);
+            for (size_t k = 0; k < c.rows[r].size(); ++k)
+                EXPECT_EQ(s.rows[r][k].text, c.rows[r][k]);
         }
     }
     EXPECT_THROW(parseCsv("A;B\n\"sin cerrar;1\n"), ImportError);

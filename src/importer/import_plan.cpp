@@ -1,0 +1,279 @@
+#include "importer/import_plan.h"
+
+#include "store/tdm.h"
+
+#include <cmath>
+#include <map>
+#include <sstream>
+
+namespace vexa::importer {
+
+namespace {
+
+std::string shortNumber(double v) {
+    std::ostringstream s;
+    s.imbue(std::locale::classic());
+    s.precision(10);
+    s << v;
+    return s.str();
+}
+
+}  // namespace
+
+int ImportPlan::flagged() const {
+    int n = 0;
+    for (const ValueChange& c : changes) n += !c.flag.empty();
+    return n;
+}
+
+Sheet transposed(const Sheet& s) {
+    Sheet t;
+    t.name = s.name;
+    const size_t cols = s.columns();
+    t.rows.resize(cols);
+    for (size_t c = 0; c < cols; ++c) {
+        t.rows[c].resize(s.rows.size());
+        for (size_t r = 0; r < s.rows.size(); ++r) t.rows[c][r] = s.at(r, c);
+    }
+    return t;
+}
+
+ImportPlan PlanImport(const Sheet& source, const CatalogSnapshot& catalog, const TDBDef& def,
+                      const ImportOptions& options) {
+    ImportPlan plan;
+    plan.sheet = options.orientation == Orientation::NutrientsAsRows ? transposed(source) : source;
+    const Sheet& sheet = plan.sheet;
+    plan.headerRow = options.headerRow.value_or(detectHeaderRow(sheet, catalog.nutrients));
+    const size_t cols = sheet.columns();
+    plan.columns.resize(cols);
+    std::vector<char> certain(cols, 0), guessed(cols, 0);
+    int codeColumn = -1, nameColumn = -1;
+    for (size_t c = 0; c < cols; ++c) {
+        if (c < options.columns.size() && options.columns[c]) {
+            plan.columns[c] = *options.columns[c];
+        } else {
+            const Cell& h = sheet.at(plan.headerRow, c);
+            plan.columns[c] = guessColumn(h.kind == Cell::Kind::Text ? h.text : std::string(),
+                                          catalog.nutrients, def.Precio, def.MS);
+        }
+        if (!plan.columns[c].formatGiven) {
+            // The numbers' separators, from the column itself.
+            std::vector<std::string> texts;
+            for (size_t r = plan.headerRow + 1; r < sheet.rows.size(); ++r)
+                if (sheet.at(r, c).kind == Cell::Kind::Text) texts.push_back(sheet.at(r, c).text);
+            bool sure = false;
+            plan.columns[c].format = detectNumberFormat(texts, &sure);
+            certain[c] = sure;
+            guessed[c] = true;
+        }
+        if (plan.columns[c].target == Target::Code && codeColumn < 0) codeColumn = int(c);
+        if (plan.columns[c].target == Target::Name && nameColumn < 0) nameColumn = int(c);
+    }
+    // A column whose numbers read either way ("3.350") follows the columns of the same file
+    // that said which separator is the decimal one.
+    int commas = 0, points = 0;
+    for (size_t c = 0; c < cols; ++c)
+        if (guessed[c] && certain[c]) (plan.columns[c].format.decimal == ',' ? commas : points)++;
+    if (commas != points)
+        for (size_t c = 0; c < cols; ++c)
+            if (guessed[c] && !certain[c])
+                plan.columns[c].format = commas > points ? NumberFormat{',', '.'}
+                                                         : NumberFormat{'.', ','};
+    // No column says it holds the names: the first unmapped column of text does (our own
+    // listings head it with the other dimension's title, "Nutriente" or "Insumo").
+    for (size_t c = 0; c < cols && codeColumn < 0 && nameColumn < 0; ++c) {
+        if (plan.columns[c].target != Target::Ignore ||
+            (c < options.columns.size() && options.columns[c]))
+            continue;
+        size_t texts = 0, filled = 0;
+        for (size_t r = plan.headerRow + 1; r < sheet.rows.size(); ++r) {
+            const Cell& cell = sheet.at(r, c);
+            filled += !cell.empty();
+            texts += cell.kind == Cell::Kind::Text && !cellNumber(cell, plan.columns[c].format);
+        }
+        if (filled > 0 && texts * 2 > filled) {
+            plan.columns[c].target = Target::Name;
+            nameColumn = int(c);
+        }
+    }
+    if (codeColumn < 0 && nameColumn < 0)
+        throw ImportError(
+            "No se encontró una columna con el código o el nombre de los insumos: indique cuál "
+            "es (por ejemplo --map 1=nombre).");
+
+    // New nutrients of the mapping, numbered as the import creates them.
+    std::map<size_t, int32_t> newNutrientOf;
+    for (size_t c = 0; c < cols; ++c)
+        if (plan.columns[c].target == Target::NewNutrient) {
+            plan.writes.newNutrients.push_back(plan.columns[c].newNutrient);
+            newNutrientOf[c] = -int32_t(plan.writes.newNutrients.size());
+        }
+    std::map<int32_t, std::string> ingredientName;
+    std::map<std::string, int32_t> byName;
+    for (const CatalogIngredient& i : catalog.ingredients) {
+        ingredientName[i.Codigo] = i.Nombre;
+        byName.emplace(normalizeName(i.Nombre), i.Codigo);
+    }
+    std::map<int32_t, const CatalogNutrient*> nutrientOf;
+    for (const CatalogNutrient& n : catalog.nutrients) nutrientOf[n.Codigo] = &n;
+    std::map<std::string, int32_t> createdByName;
+
+    for (size_t r = plan.headerRow + 1; r < sheet.rows.size(); ++r) {
+        if (sheet.rows[r].empty()) continue;
+        // The row's ingredient: by code, then by name.
+        int32_t ins = 0;
+        std::string label;
+        if (codeColumn >= 0) {
+            const Cell& c = sheet.at(r, size_t(codeColumn));
+            if (auto v = cellNumber(c, {}); v && *v == std::floor(*v) && ingredientName.count(int32_t(*v)))
+                ins = int32_t(*v), label = ingredientName[ins];
+            if (!c.empty()) label = label.empty() ? c.text : label;
+        }
+        std::string name;
+        if (nameColumn >= 0) {
+            const Cell& c = sheet.at(r, size_t(nameColumn));
+            name = c.text;
+            while (!name.empty() && name.back() == ' ') name.pop_back();
+            // A code that names another ingredient than the row does is the sheet's own
+            // numbering, not ours: the name decides.
+            if (ins && !name.empty() && normalizeName(name) != normalizeName(ingredientName[ins])) {
+                plan.notes.push_back("Fila " + std::to_string(r + 1) + ": el código " +
+                                     std::to_string(ins) + " es «" + ingredientName[ins] +
+                                     "» en el espacio de trabajo; se usa el nombre «" + name + "».");
+                ins = 0;
+                label.clear();
+            }
+            if (!ins && !name.empty()) {
+                auto it = byName.find(normalizeName(name));
+                if (it != byName.end()) ins = it->second, label = ingredientName[ins];
+            }
+        }
+        if (!ins && name.empty() && label.empty()) continue;  // a row with nothing to match by
+        if (ins) {
+            ++plan.matched;
+        } else if (options.unmatched == UnmatchedRows::Skip || name.empty()) {
+            ++plan.skipped;
+            plan.skippedRows.push_back(name.empty() ? label : name);
+            continue;
+        } else {
+            auto it = createdByName.find(normalizeName(name));
+            if (it == createdByName.end()) {
+                plan.writes.newIngredients.push_back(name);
+                ins = -int32_t(plan.writes.newIngredients.size());
+                createdByName[normalizeName(name)] = ins;
+                ++plan.created;
+            } else {
+                ins = it->second;
+            }
+            label = name;
+        }
+        // The row's dry matter, for columns given on a dry basis.
+        std::optional<double> rowDryMatter;
+        for (size_t c = 0; c < cols; ++c)
+            if (plan.columns[c].target == Target::DryMatter)
+                rowDryMatter = cellNumber(sheet.at(r, c), plan.columns[c].format);
+        if (!rowDryMatter && ins > 0 && def.MS) {
+            auto it = catalog.values.find({ins, def.MS});
+            if (it != catalog.values.end()) rowDryMatter = it->second;
+        }
+        for (size_t c = 0; c < cols; ++c) {
+            const ColumnMap& m = plan.columns[c];
+            if (m.target != Target::Price && m.target != Target::DryMatter &&
+                m.target != Target::Nutrient && m.target != Target::NewNutrient)
+                continue;
+            const Cell& cell = sheet.at(r, c);
+            if (cell.empty()) continue;
+            std::optional<double> v = cellNumber(cell, m.format);
+            if (!v) {
+                plan.unread.push_back({r, c, cell.text,
+                                       cell.kind == Cell::Kind::NoValue
+                                           ? "fórmula sin valor calculado"
+                                           : "no es un número"});
+                continue;
+            }
+            const int32_t nut = m.target == Target::NewNutrient ? newNutrientOf[c] : m.nutrient;
+            const std::string unit =
+                nut > 0 && nutrientOf.count(nut) ? nutrientOf[nut]->Unidad : m.newNutrient.Unidad;
+            const auto factor = unitFactor(m.unit, unit);
+            if (!factor) {
+                plan.unread.push_back({r, c, cell.text,
+                                       "la unidad " + unitText(m.unit) + " no se convierte a " +
+                                           (unit.empty() ? "(sin unidad)" : unit)});
+                continue;
+            }
+            double value = *v * *factor;
+            // To the basis the workspace keeps its values on (EnBaseFresca: dry matter).
+            if (m.dryBasis != def.EnBaseFresca && m.target != Target::DryMatter &&
+                m.target != Target::Price) {
+                if (!rowDryMatter || *rowDryMatter <= 0) {
+                    plan.unread.push_back({r, c, cell.text, "falta la materia seca para cambiar de base"});
+                    continue;
+                }
+                value = m.dryBasis ? value * *rowDryMatter / 100.0 : value * 100.0 / *rowDryMatter;
+            }
+            ValueChange ch;
+            ch.row = r, ch.column = c, ch.ingredient = ins, ch.ingredientName = label;
+            ch.nutrient = nut;
+            ch.nutrientName = nut > 0 && nutrientOf.count(nut) ? nutrientOf[nut]->Nombre
+                                                               : m.newNutrient.Nombre;
+            if (ins > 0 && nut > 0) {
+                auto it = catalog.values.find({ins, nut});
+                if (it != catalog.values.end()) ch.before = it->second;
+            }
+            ch.after = std::round(value * 10000.0) / 10000.0;
+            if (ch.before && std::fabs(*ch.before - ch.after) < 0.00005) continue;  // unchanged
+            const bool percent = unit == "%";
+            if (ch.after < 0) ch.flag = "valor negativo";
+            else if (m.target == Target::DryMatter && ch.after > 100) ch.flag = "materia seca mayor que 100";
+            else if (percent && ch.after > 100) ch.flag = "porcentaje mayor que 100";
+            else if (ch.before && *ch.before != 0 &&
+                     std::fabs(ch.after - *ch.before) > options.bigChange * std::fabs(*ch.before))
+                ch.flag = "cambio mayor que " + shortNumber(options.bigChange * 100) + " %";
+            ch.excluded = options.excludeFlagged && !ch.flag.empty();
+            plan.changes.push_back(ch);
+        }
+    }
+    for (const ValueChange& c : plan.changes)
+        if (!c.excluded) plan.writes.values.push_back({c.ingredient, c.nutrient, c.after});
+    return plan;
+}
+
+CatalogImportResult ApplyImport(Tdm& dm, const ImportPlan& plan) {
+    CatalogImport w = plan.writes;
+    w.values.clear();
+    for (const ValueChange& c : plan.changes)
+        if (!c.excluded) w.values.push_back({c.ingredient, c.nutrient, c.after});
+    return ApplyCatalogImport(dm, w);
+}
+
+std::string describePlan(const ImportPlan& plan) {
+    std::ostringstream s;
+    int excluded = 0;
+    for (const ValueChange& c : plan.changes) excluded += c.excluded;
+    s << "Hoja: " << plan.sheet.name << " (encabezado en la fila " << plan.headerRow + 1 << ")\n";
+    s << "Insumos encontrados: " << plan.matched << ", nuevos: " << plan.created
+      << ", omitidos: " << plan.skipped << '\n';
+    if (!plan.writes.newNutrients.empty()) {
+        s << "Nutrientes nuevos:";
+        for (const auto& n : plan.writes.newNutrients) s << ' ' << n.Nombre;
+        s << '\n';
+    }
+    s << "Valores que cambian: " << plan.changes.size() << ", marcados: " << plan.flagged()
+      << ", excluidos: " << excluded << '\n';
+    s << "Celdas no leídas: " << plan.unread.size() << '\n';
+    for (const std::string& n : plan.notes) s << "  " << n << '\n';
+    for (const ValueChange& c : plan.changes) {
+        s << "  " << c.ingredientName << " / " << c.nutrientName << ": "
+          << (c.before ? shortNumber(*c.before) : std::string("(sin valor)")) << " -> "
+          << shortNumber(c.after);
+        if (c.before) s << " (" << (c.after >= *c.before ? "+" : "") << shortNumber(c.after - *c.before) << ")";
+        if (!c.flag.empty()) s << "  [" << c.flag << (c.excluded ? ", excluido" : "") << "]";
+        s << '\n';
+    }
+    for (const UnreadCell& u : plan.unread)
+        s << "  fila " << u.row + 1 << ", columna " << u.column + 1 << ": '" << u.text << "' "
+          << u.why << '\n';
+    return s.str();
+}
+
+}  // namespace vexa::importer
