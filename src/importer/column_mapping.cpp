@@ -12,19 +12,56 @@ namespace {
 
 char32_t withoutAccent(char32_t c) {
     switch (c) {
-        case U'á': case U'à': case U'ä': case U'â': case U'Á': case U'À': case U'Ä': case U'Â':
+        case U'á':
+        case U'à':
+        case U'ä':
+        case U'â':
+        case U'Á':
+        case U'À':
+        case U'Ä':
+        case U'Â':
             return U'a';
-        case U'é': case U'è': case U'ë': case U'ê': case U'É': case U'È': case U'Ë': case U'Ê':
+        case U'é':
+        case U'è':
+        case U'ë':
+        case U'ê':
+        case U'É':
+        case U'È':
+        case U'Ë':
+        case U'Ê':
             return U'e';
-        case U'í': case U'ì': case U'ï': case U'î': case U'Í': case U'Ì': case U'Ï': case U'Î':
+        case U'í':
+        case U'ì':
+        case U'ï':
+        case U'î':
+        case U'Í':
+        case U'Ì':
+        case U'Ï':
+        case U'Î':
             return U'i';
-        case U'ó': case U'ò': case U'ö': case U'ô': case U'Ó': case U'Ò': case U'Ö': case U'Ô':
+        case U'ó':
+        case U'ò':
+        case U'ö':
+        case U'ô':
+        case U'Ó':
+        case U'Ò':
+        case U'Ö':
+        case U'Ô':
             return U'o';
-        case U'ú': case U'ù': case U'ü': case U'û': case U'Ú': case U'Ù': case U'Ü': case U'Û':
+        case U'ú':
+        case U'ù':
+        case U'ü':
+        case U'û':
+        case U'Ú':
+        case U'Ù':
+        case U'Ü':
+        case U'Û':
             return U'u';
-        case U'ñ': case U'Ñ':
+        case U'ñ':
+        case U'Ñ':
             return U'n';
-        case U'ç': case U'Ç':
+        case U'ç':
+        case U'Ç':
             return U'c';
         default:
             return c < 128 ? char32_t(std::tolower(int(c))) : c;
@@ -133,9 +170,8 @@ NumberFormat detectNumberFormat(const std::vector<std::string>& texts, bool* cer
         const bool twice = t.find(sep) != at;
         // A thousands separator has exactly three digits after it and 1-3 digits (not a
         // leading 0) before its first use; anything else is a decimal separator.
-        const bool couldBeThousands =
-            digitsAfter == 3 && !before.empty() && before[0] != '0' &&
-            (twice || before.size() <= 3);
+        const bool couldBeThousands = digitsAfter == 3 && !before.empty() && before[0] != '0' &&
+                                      (twice || before.size() <= 3);
         if (twice) {
             (sep == ',' ? pointDecimal : commaDecimal) += 10;  // "1.234.567": thousands
         } else if (!couldBeThousands) {
@@ -177,14 +213,22 @@ std::optional<Unit> unitFromText(std::string_view text) {
 
 std::string unitText(Unit u) {
     switch (u) {
-        case Unit::Same: return "(la del nutriente)";
-        case Unit::Percent: return "%";
-        case Unit::GramPerKg: return "g/kg";
-        case Unit::MilligramPerKg: return "mg/kg";
-        case Unit::Ppm: return "ppm";
-        case Unit::KcalPerKg: return "kcal/kg";
-        case Unit::McalPerKg: return "Mcal/kg";
-        case Unit::MjPerKg: return "MJ/kg";
+        case Unit::Same:
+            return "(la del nutriente)";
+        case Unit::Percent:
+            return "%";
+        case Unit::GramPerKg:
+            return "g/kg";
+        case Unit::MilligramPerKg:
+            return "mg/kg";
+        case Unit::Ppm:
+            return "ppm";
+        case Unit::KcalPerKg:
+            return "kcal/kg";
+        case Unit::McalPerKg:
+            return "Mcal/kg";
+        case Unit::MjPerKg:
+            return "MJ/kg";
     }
     return {};
 }
@@ -196,14 +240,22 @@ std::optional<double> unitFactor(Unit from, std::string_view nutrientUnit) {
     // Each unit in a base of its kind: mass fractions in mg/kg, energy in kcal/kg.
     auto base = [](Unit u) -> std::pair<int, double> {
         switch (u) {
-            case Unit::Percent: return {0, 10000};
-            case Unit::GramPerKg: return {0, 1000};
-            case Unit::MilligramPerKg: return {0, 1};
-            case Unit::Ppm: return {0, 1};
-            case Unit::KcalPerKg: return {1, 1};
-            case Unit::McalPerKg: return {1, 1000};
-            case Unit::MjPerKg: return {1, 1000.0 / 4.184};
-            case Unit::Same: break;
+            case Unit::Percent:
+                return {0, 10000};
+            case Unit::GramPerKg:
+                return {0, 1000};
+            case Unit::MilligramPerKg:
+                return {0, 1};
+            case Unit::Ppm:
+                return {0, 1};
+            case Unit::KcalPerKg:
+                return {1, 1};
+            case Unit::McalPerKg:
+                return {1, 1000};
+            case Unit::MjPerKg:
+                return {1, 1000.0 / 4.184};
+            case Unit::Same:
+                break;
         }
         return {-1, 1};
     };
@@ -228,19 +280,24 @@ ColumnMap guessColumn(std::string_view header, const std::vector<CatalogNutrient
         }
     }
     std::string name = normalizeName(h);
-    while (!name.empty() && (name.back() == '(' || name.back() == ',' || name.back() == ' ' ||
-                             name.back() == '['))
+    while (!name.empty() &&
+           (name.back() == '(' || name.back() == ',' || name.back() == ' ' || name.back() == '['))
         name.pop_back();
     if (name.empty()) return m;
     switch (aliasGroup(name)) {
-        case 0: m.target = Target::Code; return m;
-        case 1: m.target = Target::Name; return m;
-        default: break;
+        case 0:
+            m.target = Target::Code;
+            return m;
+        case 1:
+            m.target = Target::Name;
+            return m;
+        default:
+            break;
     }
     for (const CatalogNutrient& n : nutrients) {
         if (!sameName(name, normalizeName(n.Nombre))) continue;
         m.nutrient = n.Codigo;
-        m.target = n.Codigo == priceItem ? Target::Price
+        m.target = n.Codigo == priceItem       ? Target::Price
                    : n.Codigo == dryMatterItem ? Target::DryMatter
                                                : Target::Nutrient;
         if (m.unit != Unit::Same && !unitFactor(m.unit, n.Unidad)) m.unit = Unit::Same;

@@ -44,7 +44,7 @@ enum class Target { Ignore, Code, Name, Price, DryMatter, Nutrient, NewNutrient 
 
 struct ColumnMap {
     Target target = Target::Ignore;
-    int32_t nutrient = 0;  // Price, DryMatter, Nutrient: the code
+    int32_t nutrient = 0;         // Price, DryMatter, Nutrient: the code
     CatalogNutrient newNutrient;  // NewNutrient
     Unit unit = Unit::Same;
     bool dryBasis = false;  // values given on dry matter

@@ -77,8 +77,8 @@ ImportPlan PlanImport(const Sheet& source, const CatalogSnapshot& catalog, const
     if (commas != points)
         for (size_t c = 0; c < cols; ++c)
             if (guessed[c] && !certain[c])
-                plan.columns[c].format = commas > points ? NumberFormat{',', '.'}
-                                                         : NumberFormat{'.', ','};
+                plan.columns[c].format =
+                    commas > points ? NumberFormat{',', '.'} : NumberFormat{'.', ','};
     // No column says it holds the names: the first unmapped column of text does (our own
     // listings head it with the other dimension's title, "Nutriente" or "Insumo").
     for (size_t c = 0; c < cols && codeColumn < 0 && nameColumn < 0; ++c) {
@@ -125,7 +125,8 @@ ImportPlan PlanImport(const Sheet& source, const CatalogSnapshot& catalog, const
         std::string label;
         if (codeColumn >= 0) {
             const Cell& c = sheet.at(r, size_t(codeColumn));
-            if (auto v = cellNumber(c, {}); v && *v == std::floor(*v) && ingredientName.count(int32_t(*v)))
+            if (auto v = cellNumber(c, {});
+                v && *v == std::floor(*v) && ingredientName.count(int32_t(*v)))
                 ins = int32_t(*v), label = ingredientName[ins];
             if (!c.empty()) label = label.empty() ? c.text : label;
         }
@@ -139,7 +140,8 @@ ImportPlan PlanImport(const Sheet& source, const CatalogSnapshot& catalog, const
             if (ins && !name.empty() && normalizeName(name) != normalizeName(ingredientName[ins])) {
                 plan.notes.push_back("Fila " + std::to_string(r + 1) + ": el código " +
                                      std::to_string(ins) + " es «" + ingredientName[ins] +
-                                     "» en el espacio de trabajo; se usa el nombre «" + name + "».");
+                                     "» en el espacio de trabajo; se usa el nombre «" + name +
+                                     "».");
                 ins = 0;
                 label.clear();
             }
@@ -206,7 +208,8 @@ ImportPlan PlanImport(const Sheet& source, const CatalogSnapshot& catalog, const
             if (m.dryBasis != def.EnBaseFresca && m.target != Target::DryMatter &&
                 m.target != Target::Price) {
                 if (!rowDryMatter || *rowDryMatter <= 0) {
-                    plan.unread.push_back({r, c, cell.text, "falta la materia seca para cambiar de base"});
+                    plan.unread.push_back(
+                        {r, c, cell.text, "falta la materia seca para cambiar de base"});
                     continue;
                 }
                 value = m.dryBasis ? value * *rowDryMatter / 100.0 : value * 100.0 / *rowDryMatter;
@@ -214,8 +217,8 @@ ImportPlan PlanImport(const Sheet& source, const CatalogSnapshot& catalog, const
             ValueChange ch;
             ch.row = r, ch.column = c, ch.ingredient = ins, ch.ingredientName = label;
             ch.nutrient = nut;
-            ch.nutrientName = nut > 0 && nutrientOf.count(nut) ? nutrientOf[nut]->Nombre
-                                                               : m.newNutrient.Nombre;
+            ch.nutrientName =
+                nut > 0 && nutrientOf.count(nut) ? nutrientOf[nut]->Nombre : m.newNutrient.Nombre;
             if (ins > 0 && nut > 0) {
                 auto it = catalog.values.find({ins, nut});
                 if (it != catalog.values.end()) ch.before = it->second;
@@ -223,9 +226,12 @@ ImportPlan PlanImport(const Sheet& source, const CatalogSnapshot& catalog, const
             ch.after = std::round(value * 10000.0) / 10000.0;
             if (ch.before && std::fabs(*ch.before - ch.after) < 0.00005) continue;  // unchanged
             const bool percent = unit == "%";
-            if (ch.after < 0) ch.flag = "valor negativo";
-            else if (m.target == Target::DryMatter && ch.after > 100) ch.flag = "materia seca mayor que 100";
-            else if (percent && ch.after > 100) ch.flag = "porcentaje mayor que 100";
+            if (ch.after < 0)
+                ch.flag = "valor negativo";
+            else if (m.target == Target::DryMatter && ch.after > 100)
+                ch.flag = "materia seca mayor que 100";
+            else if (percent && ch.after > 100)
+                ch.flag = "porcentaje mayor que 100";
             else if (ch.before && *ch.before != 0 &&
                      std::fabs(ch.after - *ch.before) > options.bigChange * std::fabs(*ch.before))
                 ch.flag = "cambio mayor que " + shortNumber(options.bigChange * 100) + " %";
@@ -266,7 +272,9 @@ std::string describePlan(const ImportPlan& plan) {
         s << "  " << c.ingredientName << " / " << c.nutrientName << ": "
           << (c.before ? shortNumber(*c.before) : std::string("(sin valor)")) << " -> "
           << shortNumber(c.after);
-        if (c.before) s << " (" << (c.after >= *c.before ? "+" : "") << shortNumber(c.after - *c.before) << ")";
+        if (c.before)
+            s << " (" << (c.after >= *c.before ? "+" : "") << shortNumber(c.after - *c.before)
+              << ")";
         if (!c.flag.empty()) s << "  [" << c.flag << (c.excluded ? ", excluido" : "") << "]";
         s << '\n';
     }

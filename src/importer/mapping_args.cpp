@@ -51,7 +51,8 @@ MappingArg parseMappingArg(const std::string& text, const std::vector<CatalogNut
             throw ImportError("Un nutriente nuevo necesita un nombre (nuevo:NOMBRE:UNIDAD).");
     } else {
         for (const CatalogNutrient& n : nutrients)
-            if (normalizeName(n.Nombre) == t) a.map.target = Target::Nutrient, a.map.nutrient = n.Codigo;
+            if (normalizeName(n.Nombre) == t)
+                a.map.target = Target::Nutrient, a.map.nutrient = n.Codigo;
         if (a.map.target != Target::Nutrient)
             throw ImportError("No existe el nutriente '" + target + "' en el espacio de trabajo.");
         if (a.map.nutrient == priceItem) a.map.target = Target::Price;

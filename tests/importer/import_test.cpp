@@ -19,8 +19,8 @@ TEST(ColumnMapping, NamesAliasesUnitsAndSeparators) {
     EXPECT_EQ(normalizeName("  Proteína   BRUTA "), "proteina bruta");
     EXPECT_EQ(normalizeName("Ñame\u00a0crudo"), "name crudo");
     const std::vector<CatalogNutrient> nutrients = {
-        {1, "Precio", "$/kg", 1},        {2, "Materia Seca", "%", 2}, {3, "EM aves", "kcal/kg", 3},
-        {4, "Proteína cruda", "%", 4},   {5, "Calcio", "%", 6},       {6, "Lisina", "%", 0}};
+        {1, "Precio", "$/kg", 1},      {2, "Materia Seca", "%", 2}, {3, "EM aves", "kcal/kg", 3},
+        {4, "Proteína cruda", "%", 4}, {5, "Calcio", "%", 6},       {6, "Lisina", "%", 0}};
     struct Case {
         const char* header;
         Target target;
@@ -53,10 +53,14 @@ TEST(ColumnMapping, NamesAliasesUnitsAndSeparators) {
         const char* to;
         std::optional<double> factor;
     };
-    const Factor factors[] = {{Unit::GramPerKg, "%", 0.1},       {Unit::Percent, "g/kg", 10},
-                              {Unit::Ppm, "mg/kg", 1},           {Unit::MilligramPerKg, "%", 0.0001},
-                              {Unit::McalPerKg, "kcal/kg", 1000}, {Unit::MjPerKg, "kcal/kg", 1000 / 4.184},
-                              {Unit::Percent, "kcal/kg", std::nullopt}, {Unit::Percent, "UI/kg", std::nullopt}};
+    const Factor factors[] = {{Unit::GramPerKg, "%", 0.1},
+                              {Unit::Percent, "g/kg", 10},
+                              {Unit::Ppm, "mg/kg", 1},
+                              {Unit::MilligramPerKg, "%", 0.0001},
+                              {Unit::McalPerKg, "kcal/kg", 1000},
+                              {Unit::MjPerKg, "kcal/kg", 1000 / 4.184},
+                              {Unit::Percent, "kcal/kg", std::nullopt},
+                              {Unit::Percent, "UI/kg", std::nullopt}};
     for (const Factor& f : factors) {
         SCOPED_TRACE(std::string(unitText(f.from)) + " -> " + f.to);
         const auto got = unitFactor(f.from, f.to);
@@ -69,10 +73,8 @@ TEST(ColumnMapping, NamesAliasesUnitsAndSeparators) {
         bool certain;
     };
     const Column columns[] = {
-        {{"0,435", "8,5"}, {',', '.'}, true},
-        {{"1.234,5", "3,1"}, {',', '.'}, true},
-        {{"1,234.5", "0.5"}, {'.', ','}, true},
-        {{"1.234.567"}, {',', '.'}, true},
+        {{"0,435", "8,5"}, {',', '.'}, true},    {{"1.234,5", "3,1"}, {',', '.'}, true},
+        {{"1,234.5", "0.5"}, {'.', ','}, true},  {{"1.234.567"}, {',', '.'}, true},
         {{"3.350", "2.440"}, {'.', ','}, false},  // either way: follows the file
         {{"12", "7"}, {'.', ','}, false},
     };
@@ -92,8 +94,8 @@ class ImportIntoSample : public ::testing::Test {
 protected:
     vexa::testing::SampleDatabase sample;
     int32_t code(const char* table, const std::string& name) {
-        Statement q = sample.db.prepare(std::string("Select Codigo From ") + table +
-                                        " Where Nombre = :N");
+        Statement q =
+            sample.db.prepare(std::string("Select Codigo From ") + table + " Where Nombre = :N");
         q.bind("N", name);
         return q.step() ? q.getInt(0) : 0;
     }
@@ -162,7 +164,8 @@ TEST_F(ImportIntoSample, ALabSheetIsStoredAsItsValuesConverted) {
     // The new ingredient has every other value at 0, as the catalogue makes them.
     EXPECT_EQ(value(r.ingredientCodes[0], code("Nut", "Lisina")), 0.0);
     // Imported again: nothing changes.
-    const ImportPlan again = PlanImport(parseCsv(kLab), LoadCatalogSnapshot(sample.db), sample.def, {});
+    const ImportPlan again =
+        PlanImport(parseCsv(kLab), LoadCatalogSnapshot(sample.db), sample.def, {});
     EXPECT_TRUE(again.changes.empty());
     EXPECT_EQ(again.created, 0);
 }
@@ -177,7 +180,8 @@ TEST_F(ImportIntoSample, FlagsNutrientsAsRowsAndTheMappingGiven) {
     o.orientation = Orientation::NutrientsAsRows;
     ImportPlan plan = PlanImport(parseCsv(sheet), LoadCatalogSnapshot(sample.db), sample.def, o);
     std::map<std::string, std::string> flags;
-    for (const ValueChange& c : plan.changes) flags[c.ingredientName + "/" + c.nutrientName] = c.flag;
+    for (const ValueChange& c : plan.changes)
+        flags[c.ingredientName + "/" + c.nutrientName] = c.flag;
     EXPECT_EQ(flags["Maíz amarillo/Proteína cruda"], "cambio mayor que 30 %");
     EXPECT_EQ(flags["Harina de soya 48%/Proteína cruda"], "valor negativo");
     EXPECT_EQ(flags["Maíz amarillo/Materia Seca"], "materia seca mayor que 100");
@@ -190,8 +194,8 @@ TEST_F(ImportIntoSample, FlagsNutrientsAsRowsAndTheMappingGiven) {
 
     // A column named by the user: a new nutrient with its unit.
     const CatalogSnapshot catalog = LoadCatalogSnapshot(sample.db);
-    const MappingArg m = parseMappingArg("2=nuevo:Selenio:mg/kg", catalog.nutrients, sample.def.Precio,
-                                         sample.def.MS);
+    const MappingArg m = parseMappingArg("2=nuevo:Selenio:mg/kg", catalog.nutrients,
+                                         sample.def.Precio, sample.def.MS);
     ImportOptions o2;
     o2.columns = {std::nullopt, m.map};
     plan = PlanImport(parseCsv("Insumo;Se\nMaíz amarillo;0,12\n"), catalog, sample.def, o2);
@@ -202,7 +206,8 @@ TEST_F(ImportIntoSample, FlagsNutrientsAsRowsAndTheMappingGiven) {
 }
 
 TEST_F(ImportIntoSample, NothingIsHalfImported) {
-    const ImportPlan plan = PlanImport(parseCsv(kLab), LoadCatalogSnapshot(sample.db), sample.def, {});
+    const ImportPlan plan =
+        PlanImport(parseCsv(kLab), LoadCatalogSnapshot(sample.db), sample.def, {});
     int writes = 0;
     {
         vexa::test::WriteFaults probe(sample.db, {"Ins", "Nut", "Val"});
@@ -230,8 +235,9 @@ TEST_F(ImportIntoSample, NothingIsHalfImported) {
     ASSERT_EQ(clash.notes.size(), 1u);
     EXPECT_NE(clash.notes[0].find("se usa el nombre «Maíz amarillo»"), std::string::npos);
     // No name or code column: refused before anything.
-    EXPECT_THROW(PlanImport(parseCsv("PB;EM\n1;2\n"), LoadCatalogSnapshot(sample.db), sample.def, {}),
-                 ImportError);
+    EXPECT_THROW(
+        PlanImport(parseCsv("PB;EM\n1;2\n"), LoadCatalogSnapshot(sample.db), sample.def, {}),
+        ImportError);
 }
 
 std::string readAll(const std::filesystem::path& p) {
@@ -245,7 +251,8 @@ TEST(ImportCli, DryRunWritesNothingAndARealRunSavesWithItsBackup) {
     namespace fs = std::filesystem;
     using vexa::testing::quoted;
     using vexa::testing::runCli;
-    const fs::path dir = fs::temp_directory_path() / ("vexa_import_cli_" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("vexa_import_cli_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path vxf = dir / "Granja.vxf", lab = dir / "lab.csv", err = dir / "err.txt";
@@ -255,7 +262,8 @@ TEST(ImportCli, DryRunWritesNothingAndARealRunSavesWithItsBackup) {
 
     auto r = runCli("import " + quoted(vxf) + " " + quoted(lab) + " --dry-run", err);
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("Insumos encontrados: 3, nuevos: 1, omitidos: 0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Insumos encontrados: 3, nuevos: 1, omitidos: 0"), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("'s/d' no es un número"), std::string::npos);
     EXPECT_EQ(readAll(vxf), original);
     EXPECT_FALSE(fs::exists(dir / "Granja.bkp"));
@@ -263,8 +271,9 @@ TEST(ImportCli, DryRunWritesNothingAndARealRunSavesWithItsBackup) {
     // A file that is not a spreadsheet at all, a sheet that does not exist: refused, nothing
     // written.
     std::ofstream(dir / "bomb.xlsx") << "PK\x03\x04 not really";
-    for (const std::string& bad : {"import " + quoted(vxf) + " " + quoted(dir / "bomb.xlsx"),
-                                   "import " + quoted(vxf) + " " + quoted(lab) + " --map 9=Vitamina"}) {
+    for (const std::string& bad :
+         {"import " + quoted(vxf) + " " + quoted(dir / "bomb.xlsx"),
+          "import " + quoted(vxf) + " " + quoted(lab) + " --map 9=Vitamina"}) {
         r = runCli(bad, err);
         EXPECT_EQ(r.code, 2) << bad;
         EXPECT_NE(r.err.find("No se escribió nada"), std::string::npos) << r.err;

@@ -16,9 +16,10 @@
 namespace {
 
 int usage() {
-    std::cerr << "uso: vexa-cli import ARCHIVO.vxf ORIGEN [--sheet HOJA] [--map COLUMNA=DESTINO ...]"
-                 " [--decimal , | .] [--orientation filas|columnas] [--skip-new]"
-                 " [--exclude-flagged] [--dry-run]\n";
+    std::cerr
+        << "uso: vexa-cli import ARCHIVO.vxf ORIGEN [--sheet HOJA] [--map COLUMNA=DESTINO ...]"
+           " [--decimal , | .] [--orientation filas|columnas] [--skip-new]"
+           " [--exclude-flagged] [--dry-run]\n";
     return 2;
 }
 
@@ -37,18 +38,27 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         try {
-            if (a == "--sheet") sheetName = next();
-            else if (a == "--map") maps.push_back(next());
-            else if (a == "--decimal") decimal = next();
-            else if (a == "--orientation") orientation = next();
-            else if (a == "--dry-run") dryRun = true;
-            else if (a == "--skip-new") skipNew = true;
-            else if (a == "--exclude-flagged") excludeFlagged = true;
-            else if (a == "-h" || a == "--help") return usage() == 2 ? 0 : 0;
+            if (a == "--sheet")
+                sheetName = next();
+            else if (a == "--map")
+                maps.push_back(next());
+            else if (a == "--decimal")
+                decimal = next();
+            else if (a == "--orientation")
+                orientation = next();
+            else if (a == "--dry-run")
+                dryRun = true;
+            else if (a == "--skip-new")
+                skipNew = true;
+            else if (a == "--exclude-flagged")
+                excludeFlagged = true;
+            else if (a == "-h" || a == "--help")
+                return usage() == 2 ? 0 : 0;
             else if (!a.empty() && a[0] == '-') {
                 std::cerr << "vexa-cli: opción desconocida " << a << '\n';
                 return usage();
-            } else positional.push_back(a);
+            } else
+                positional.push_back(a);
         } catch (const std::invalid_argument&) {
             std::cerr << "vexa-cli: falta el valor de " << a << '\n';
             return usage();
@@ -78,7 +88,8 @@ int main(int argc, char** argv) {
             size_t column = arg.column.value_or(size_t(-1));
             if (!arg.column) {
                 for (size_t c = 0; c < guess.sheet.columns(); ++c)
-                    if (normalizeName(guess.sheet.at(guess.headerRow, c).text) == normalizeName(arg.header))
+                    if (normalizeName(guess.sheet.at(guess.headerRow, c).text) ==
+                        normalizeName(arg.header))
                         column = c;
                 if (column == size_t(-1))
                     throw ImportError("No hay una columna '" + arg.header + "' en el encabezado.");
