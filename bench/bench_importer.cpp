@@ -73,11 +73,11 @@ void BM_LabTableXlsxAgainstCsv(benchmark::State& state) {
         read += r;
         xlsx += r;
         xlsx += secondsOf([&] {
-            changes = importer::PlanImport(s, f.catalog, TDBDef{}, {}).changes.size();
-        }).wall;
+                    changes = importer::PlanImport(s, f.catalog, TDBDef{}, {}).changes.size();
+                }).wall;
         csv += secondsOf([&] {
-            benchmark::DoNotOptimize(importer::readCsvFile(f.csv, limits).rows.size());
-        }).wall;
+                   benchmark::DoNotOptimize(importer::readCsvFile(f.csv, limits).rows.size());
+               }).wall;
     }
     const double n = double(state.iterations());
     state.counters["xlsx_read_and_plan_s"] = xlsx / n;
