@@ -38,8 +38,12 @@ ZipArchive::ZipArchive(const std::filesystem::path& file, const ReadLimits& limi
             declared += st.size;
     }
     if (declared > limits_.maxExpanded ||
-        double(declared) > limits_.maxRatio * double(std::max<uint64_t>(fileSize_, 1)))
+        double(declared) > limits_.maxRatio * double(std::max<uint64_t>(fileSize_, 1))) {
+        // Refused before the object exists: its destructor will not let the archive go.
+        zip_discard(archive_);
+        archive_ = nullptr;
         throw ImportError(tooBig(fileName_, limits_));
+    }
 }
 
 ZipArchive::~ZipArchive() {
