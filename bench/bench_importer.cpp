@@ -9,7 +9,7 @@
 #include "importer/import_plan.h"
 #include "importer/spreadsheet.h"
 #include "large_workspace.h"
-#include "lotexa/logic/batch_tables.h"
+#include "store/workbook_file.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +30,7 @@ struct Files {
         fs::create_directories(folder);
         std::mt19937 rng(5);
         std::uniform_real_distribution<double> v(0, 100);
-        lotexa::Table t{"Laboratorio", {"Nombre"}, {}};
+        SheetTable t{"Laboratorio", {"Nombre"}, {}};
         for (int n = 1; n <= kNutrients; ++n) {
             t.titles.push_back("Nutriente " + std::to_string(n));
             catalog.nutrients.push_back({n, "Nutriente " + std::to_string(n), "%", 0});
@@ -40,7 +40,7 @@ struct Files {
         for (int n = 1; n <= kNutrients; ++n) csv << ";Nutriente " << n;
         csv << '\n';
         for (int r = 1; r <= kRows; ++r) {
-            std::vector<lotexa::TableCell> row{std::string("Insumo ") + std::to_string(r)};
+            std::vector<SheetCell> row{std::string("Insumo ") + std::to_string(r)};
             csv << "Insumo " << r;
             for (int n = 1; n <= kNutrients; ++n) {
                 const double x = std::round(v(rng) * 10000) / 10000;
@@ -51,7 +51,7 @@ struct Files {
             t.rows.push_back(std::move(row));
             catalog.ingredients.push_back({r, "Insumo " + std::to_string(r)});
         }
-        if (!lotexa::WriteXlsx(xlsx, {t}).empty()) throw std::runtime_error("xlsx");
+        if (!WriteXlsx(xlsx, {t}).empty()) throw std::runtime_error("xlsx");
     }
     ~Files() { fs::remove_all(folder); }
 };

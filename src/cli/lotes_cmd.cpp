@@ -116,9 +116,9 @@ int runLotes(const LotesArgs& a) {
     }
     std::string cause;
     if (ext == ".xlsx") {
-        cause = lotexa::WriteXlsx(a.out, tables);
+        cause = WriteXlsx(a.out, tables);
     } else if (ext == ".csv") {
-        cause = writeWholeFile(a.out, lotexa::TablesToCsv(tables));
+        cause = writeWholeFile(a.out, TablesToCsv(tables));
     } else {
         if (pages.empty()) pages.push_back(lotexa::MixingSheetsPage({}, "", mixer, ctx));
         const std::string html = joinPages(pages);

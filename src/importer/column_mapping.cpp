@@ -268,6 +268,20 @@ std::optional<double> unitFactor(Unit from, std::string_view nutrientUnit) {
 ColumnMap guessColumn(std::string_view header, const std::vector<CatalogNutrient>& nutrients,
                       int32_t priceItem, int32_t dryMatterItem) {
     ColumnMap m;
+    auto asNutrient = [&](const CatalogNutrient& n) {
+        m.nutrient = n.Codigo;
+        m.target = n.Codigo == priceItem       ? Target::Price
+                   : n.Codigo == dryMatterItem ? Target::DryMatter
+                                               : Target::Nutrient;
+    };
+    // A workspace nutrient's own name, whole, first: "Fósforo total" is never taken for
+    // "Fósforo disponible", nor "Proteína (%)" cut at its unit.
+    const std::string whole = normalizeName(header);
+    for (const CatalogNutrient& n : nutrients)
+        if (!whole.empty() && normalizeName(n.Nombre) == whole) {
+            asNutrient(n);
+            return m;
+        }
     // A unit written in the header: "PB (%)", "EM, kcal/kg", "Ca g/kg".
     std::string h(header);
     for (const char* u : {"kcal/kg", "mcal/kg", "mj/kg", "mg/kg", "g/kg", "ppm", "%"}) {
@@ -294,15 +308,15 @@ ColumnMap guessColumn(std::string_view header, const std::vector<CatalogNutrient
         default:
             break;
     }
-    for (const CatalogNutrient& n : nutrients) {
-        if (!sameName(name, normalizeName(n.Nombre))) continue;
-        m.nutrient = n.Codigo;
-        m.target = n.Codigo == priceItem       ? Target::Price
-                   : n.Codigo == dryMatterItem ? Target::DryMatter
-                                               : Target::Nutrient;
-        if (m.unit != Unit::Same && !unitFactor(m.unit, n.Unidad)) m.unit = Unit::Same;
-        return m;
-    }
+    // Then by name without the unit, exactly, and only then by alias.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const CatalogNutrient& n : nutrients) {
+            const std::string other = normalizeName(n.Nombre);
+            if (pass == 0 ? name != other : !sameName(name, other)) continue;
+            asNutrient(n);
+            if (m.unit != Unit::Same && !unitFactor(m.unit, n.Unidad)) m.unit = Unit::Same;
+            return m;
+        }
     if (aliasGroup(name) == 2 && priceItem) m.target = Target::Price, m.nutrient = priceItem;
     if (aliasGroup(name) == 3 && dryMatterItem)
         m.target = Target::DryMatter, m.nutrient = dryMatterItem;

@@ -55,6 +55,9 @@ ImportPlan PlanImport(const Sheet& source, const CatalogSnapshot& catalog, const
             const Cell& h = sheet.at(plan.headerRow, c);
             plan.columns[c] = guessColumn(h.kind == Cell::Kind::Text ? h.text : std::string(),
                                           catalog.nutrients, def.Precio, def.MS);
+            // Unless told otherwise, values are on the basis the workspace keeps them on:
+            // nothing is converted that the user did not ask to convert.
+            plan.columns[c].dryBasis = def.EnBaseFresca;
         }
         if (!plan.columns[c].formatGiven) {
             // The numbers' separators, from the column itself.

@@ -5,7 +5,7 @@
 namespace vexa::importer {
 
 MappingArg parseMappingArg(const std::string& text, const std::vector<CatalogNutrient>& nutrients,
-                           int32_t priceItem, int32_t dryMatterItem) {
+                           int32_t priceItem, int32_t dryMatterItem, bool workspaceOnDryBasis) {
     const size_t eq = text.find('=');
     if (eq == std::string::npos || eq == 0)
         throw ImportError("La asignación '" + text + "' debe ser COLUMNA=DESTINO.");
@@ -19,6 +19,11 @@ MappingArg parseMappingArg(const std::string& text, const std::vector<CatalogNut
     if (target.size() > 5 && target.compare(target.size() - 5, 5, "#seca") == 0) {
         a.map.dryBasis = true;
         target.resize(target.size() - 5);
+    } else if (target.size() > 7 && target.compare(target.size() - 7, 7, "#fresca") == 0) {
+        a.map.dryBasis = false;
+        target.resize(target.size() - 7);
+    } else {
+        a.map.dryBasis = workspaceOnDryBasis;
     }
     if (const size_t at = target.rfind('@'); at != std::string::npos) {
         const auto unit = unitFromText(target.substr(at + 1));

@@ -1,5 +1,6 @@
 #pragma once
-// A column's mapping as the command line writes it: COLUMN=TARGET[@UNIT][#seca], with COLUMN
+// A column's mapping as the command line writes it: COLUMN=TARGET[@UNIT][#seca|#fresca] (the
+// values' basis: dry matter or as fed; the workspace's own when not said), with COLUMN
 // a 1-based number or the header's text, and TARGET "codigo", "nombre", "precio", "ms",
 // "ignorar", a nutrient of the workspace by name, or "nuevo:NOMBRE:UNIDAD".
 #include "importer/column_mapping.h"
@@ -17,6 +18,7 @@ struct MappingArg {
 
 // Throws ImportError with the reason when the text cannot be read.
 MappingArg parseMappingArg(const std::string& text, const std::vector<CatalogNutrient>& nutrients,
-                           int32_t priceItem, int32_t dryMatterItem);
+                           int32_t priceItem, int32_t dryMatterItem,
+                           bool workspaceOnDryBasis = false);
 
 }  // namespace vexa::importer

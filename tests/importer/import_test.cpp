@@ -8,6 +8,8 @@
 #include "importer/csv_reader.h"
 #include "importer/import_plan.h"
 #include "importer/mapping_args.h"
+#include "importer/spreadsheet.h"
+#include "importer/template_export.h"
 
 #include <fstream>
 #include <sstream>
@@ -48,6 +50,13 @@ TEST(ColumnMapping, NamesAliasesUnitsAndSeparators) {
         EXPECT_EQ(m.nutrient, c.nutrient);
         EXPECT_EQ(m.unit, c.unit);
     }
+    // A workspace's own names win over aliases and prefixes, whatever their order.
+    const std::vector<CatalogNutrient> similar = {{7, "Fósforo disponible", "%", 6},
+                                                  {8, "Fósforo total", "%", 6},
+                                                  {9, "Vitamina E (mg/kg)", "mg/kg", 5}};
+    EXPECT_EQ(guessColumn("Fósforo total", similar, 0, 0).nutrient, 8);
+    EXPECT_EQ(guessColumn("fosforo TOTAL %", similar, 0, 0).nutrient, 8);
+    EXPECT_EQ(guessColumn("Vitamina E (mg/kg)", similar, 0, 0).nutrient, 9);
     struct Factor {
         Unit from;
         const char* to;
@@ -287,6 +296,33 @@ TEST(ImportCli, DryRunWritesNothingAndARealRunSavesWithItsBackup) {
     r = runCli("import " + quoted(vxf) + " " + quoted(lab) + " --dry-run", err);
     EXPECT_NE(r.out.find("Valores que cambian: 0"), std::string::npos) << r.out;
     fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vexa::importer
+
+namespace vexa::importer {
+namespace {
+
+TEST_F(ImportIntoSample, TheTemplateImportsBackUnchangedOnEitherBasis) {
+    namespace fs = std::filesystem;
+    const fs::path file = sample.folder / "plantilla.xlsx";
+    for (bool dryBasis : {false, true}) {
+        SCOPED_TRACE(dryBasis ? "values on dry matter" : "values as fed");
+        sample.def.EnBaseFresca = dryBasis;
+        const CatalogSnapshot catalog = LoadCatalogSnapshot(sample.db);
+        ASSERT_EQ(ExportTemplate(file, catalog), "");
+        const ImportPlan plan = PlanImport(readSheet(file), catalog, sample.def, {});
+        EXPECT_EQ(plan.matched, int(catalog.ingredients.size()));
+        EXPECT_EQ(plan.created, 0);
+        EXPECT_TRUE(plan.unread.empty());
+        EXPECT_TRUE(plan.notes.empty());
+        EXPECT_TRUE(plan.changes.empty()) << describePlan(plan);
+        // Every nutrient column found its own nutrient, none another's.
+        for (size_t c = 2; c < plan.columns.size(); ++c)
+            EXPECT_EQ(plan.columns[c].nutrient, catalog.nutrients[c - 2].Codigo)
+                << catalog.nutrients[c - 2].Nombre;
+    }
 }
 
 }  // namespace

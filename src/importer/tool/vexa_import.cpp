@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
         options.headerRow = guess.headerRow;
         options.columns.assign(guess.columns.begin(), guess.columns.end());
         for (const std::string& m : maps) {
-            MappingArg arg = parseMappingArg(m, catalog.nutrients, def.Precio, def.MS);
+            MappingArg arg =
+                parseMappingArg(m, catalog.nutrients, def.Precio, def.MS, def.EnBaseFresca);
             size_t column = arg.column.value_or(size_t(-1));
             if (!arg.column) {
                 for (size_t c = 0; c < guess.sheet.columns(); ++c)
