@@ -1,5 +1,6 @@
 #include "importer/import_plan.h"
 
+#include "importer/spreadsheet.h"
 #include "store/tdm.h"
 
 #include <cmath>
@@ -16,6 +17,18 @@ std::string shortNumber(double v) {
     s.precision(10);
     s << v;
     return s.str();
+}
+
+bool isUnitsRow(const Sheet& sheet, size_t r, const std::string& name) {
+    const std::string n = normalizeName(name);
+    if (n != "unidad" && n != "unidades" && n != "unit" && n != "units") return false;
+    size_t units = 0, filled = 0;
+    for (const Cell& c : sheet.rows[r]) {
+        if (c.kind != Cell::Kind::Text || c.text == name) continue;
+        ++filled;
+        units += unitFromText(c.text).has_value() || !plainNumber(c.text);
+    }
+    return filled > 0 && units == filled;
 }
 
 }  // namespace
@@ -154,6 +167,9 @@ ImportPlan PlanImport(const Sheet& source, const CatalogSnapshot& catalog, const
             }
         }
         if (!ins && name.empty() && label.empty()) continue;  // a row with nothing to match by
+        // Our own listings carry a row of units under the names ("Unidad": "%", "kcal/kg"):
+        // it is not an ingredient.
+        if (!ins && isUnitsRow(sheet, r, name)) continue;
         if (ins) {
             ++plan.matched;
         } else if (options.unmatched == UnmatchedRows::Skip || name.empty()) {
