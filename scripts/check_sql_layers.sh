@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dirs=()
-for d in src/catalog src/shell src/cli src/workflows src/lotexa src/importer; do
+for d in src/catalog src/shell src/cli src/workflows src/lotexa src/importer src/kel2db; do
   [ -d "$d" ] && dirs+=("$d")
 done
 [ ${#dirs[@]} -gt 0 ] || exit 0

@@ -19,6 +19,41 @@ std::string shortNumber(double v) {
     return s.str();
 }
 
+// A column of numbers headed "Calcio g/kg" as the new nutrient "Calcio" in g/kg; left alone
+// (ignored) when its cells are not mostly numbers or the header is a name or code.
+ColumnMap newNutrientColumn(const Sheet& sheet, size_t headerRow, size_t c,
+                            const std::string& header) {
+    ColumnMap m = guessColumn(header, {}, 0, 0);
+    if (m.target != Target::Ignore) return m;
+    size_t numbers = 0, filled = 0;
+    std::vector<std::string> texts;
+    for (size_t r = headerRow + 1; r < sheet.rows.size(); ++r)
+        if (sheet.at(r, c).kind == Cell::Kind::Text) texts.push_back(sheet.at(r, c).text);
+    const NumberFormat f = detectNumberFormat(texts);
+    for (size_t r = headerRow + 1; r < sheet.rows.size(); ++r) {
+        const Cell& cell = sheet.at(r, c);
+        filled += !cell.empty();
+        numbers += cellNumber(cell, f).has_value();
+    }
+    if (filled == 0 || numbers * 2 <= filled) return m;
+    // The unit written in the header, if any, is the nutrient's own.
+    std::string name = header, unit = "%";
+    for (const char* u : {"kcal/kg", "Mcal/kg", "MJ/kg", "mg/kg", "g/kg", "ppm", "%"}) {
+        const std::string lower = normalizeName(header), lu = normalizeName(u);
+        if (const size_t at = lower.find(lu); at != std::string::npos && at > 0) {
+            unit = u;
+            name = header.substr(0, header.size() - (lower.size() - at));
+            break;
+        }
+    }
+    while (!name.empty() && (name.back() == ' ' || name.back() == '(' || name.back() == ','))
+        name.pop_back();
+    m.target = Target::NewNutrient;
+    m.newNutrient = {0, name.empty() ? header : name, unit, 0};
+    m.unit = Unit::Same;
+    return m;
+}
+
 bool isUnitsRow(const Sheet& sheet, size_t r, const std::string& name) {
     const std::string n = normalizeName(name);
     if (n != "unidad" && n != "unidades" && n != "unit" && n != "units") return false;
@@ -71,6 +106,9 @@ ImportPlan PlanImport(const Sheet& source, const CatalogSnapshot& catalog, const
             // Unless told otherwise, values are on the basis the workspace keeps them on:
             // nothing is converted that the user did not ask to convert.
             plan.columns[c].dryBasis = def.EnBaseFresca;
+            if (options.newNutrientsFromHeaders && plan.columns[c].target == Target::Ignore &&
+                h.kind == Cell::Kind::Text)
+                plan.columns[c] = newNutrientColumn(sheet, plan.headerRow, c, h.text);
         }
         if (!plan.columns[c].formatGiven) {
             // The numbers' separators, from the column itself.
@@ -170,9 +208,18 @@ ImportPlan PlanImport(const Sheet& source, const CatalogSnapshot& catalog, const
         // Our own listings carry a row of units under the names ("Unidad": "%", "kcal/kg"):
         // it is not an ingredient.
         if (!ins && isUnitsRow(sheet, r, name)) continue;
+        std::optional<int32_t> choice;
+        if (!ins) {
+            plan.unmatchedRows.emplace_back(r, name.empty() ? label : name);
+            if (auto it = options.rowChoices.find(r); it != options.rowChoices.end())
+                choice = it->second;
+            if (choice && *choice > 0 && ingredientName.count(*choice))
+                ins = *choice, label = ingredientName[ins];
+        }
         if (ins) {
             ++plan.matched;
-        } else if (options.unmatched == UnmatchedRows::Skip || name.empty()) {
+        } else if ((choice ? *choice == 0 : options.unmatched == UnmatchedRows::Skip) ||
+                   name.empty()) {
             ++plan.skipped;
             plan.skippedRows.push_back(name.empty() ? label : name);
             continue;

@@ -7,6 +7,7 @@
 #include "importer/column_mapping.h"
 #include "store/db_def.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,8 +28,14 @@ struct ImportOptions {
     // header, as are all when the list is empty.
     std::vector<std::optional<ColumnMap>> columns;
     UnmatchedRows unmatched = UnmatchedRows::Create;
+    // A row no ingredient matched, decided by hand (by its row in the oriented sheet): an
+    // ingredient's code, 0 to skip it, -1 to create it.
+    std::map<size_t, int32_t> rowChoices;
     double bigChange = 0.30;  // a change past this share of the old value is flagged
     bool excludeFlagged = false;
+    // Into a new workspace, which has no nutrients yet: a column of numbers whose header names
+    // no nutrient becomes a new nutrient named by it (its unit from the header, else %).
+    bool newNutrientsFromHeaders = false;
 };
 
 struct ValueChange {
@@ -59,6 +66,8 @@ struct ImportPlan {
     std::vector<ValueChange> changes;  // only values that differ from what is stored
     std::vector<UnreadCell> unread;
     std::vector<std::string> notes;  // rows matched otherwise than their code said
+    // Rows that matched no ingredient by code or name (whatever was then done with them).
+    std::vector<std::pair<size_t, std::string>> unmatchedRows;
     int flagged() const;
 };
 

@@ -19,7 +19,8 @@ QString ShareImport::importedFile() const {
     if (!memory_.isAttached()) return {};
     auto* p = static_cast<const unsigned char*>(memory_.constData());
     int len = std::min<int>(p[kNameOffset], 102);
-    return QString::fromLatin1(reinterpret_cast<const char*>(p + kNameOffset + 1), len);
+    // UTF-8: a Linux path is bytes, and folders with accents are common here.
+    return QString::fromUtf8(reinterpret_cast<const char*>(p + kNameOffset + 1), len);
 }
 
 bool ShareImport::offerToOpen() const {
@@ -32,11 +33,13 @@ void ShareImport::release() {
 }
 
 bool ShareImport::writeAsConverter(const QString& key, const QString& file, bool offer) {
+    // A name that does not fit whole is not handed over cut: it would name another file.
+    const QByteArray name = file.toUtf8();
+    if (name.size() > 102) return false;
     QSharedMemory m(key);
     if (!m.attach()) return false;
     m.lock();
     auto* p = static_cast<unsigned char*>(m.data());
-    QByteArray name = file.toLatin1().left(102);
     p[kNameOffset] = static_cast<unsigned char>(name.size());
     std::memcpy(p + kNameOffset + 1, name.constData(), name.size());
     p[kFlagOffset] = offer ? 1 : 0;

@@ -22,7 +22,8 @@ public:
     bool offerToOpen() const;
     void release();
 
-    // What the converter does; used by tests and by a converter written against this layout.
+    // What the converter does: the file's name in UTF-8 (false when it passes the 102 bytes
+    // the block holds, or there is no block).
     static bool writeAsConverter(const QString& key, const QString& file, bool offer);
 
 private:
