@@ -186,6 +186,27 @@ NumberFormat detectNumberFormat(const std::vector<std::string>& texts, bool* cer
     return {'.', ','};
 }
 
+std::vector<NumberFormat> detectColumnFormats(const Sheet& sheet, size_t firstRow) {
+    const size_t cols = sheet.columns();
+    std::vector<NumberFormat> formats(cols);
+    std::vector<char> certain(cols, 0);
+    int commas = 0, points = 0;
+    for (size_t c = 0; c < cols; ++c) {
+        std::vector<std::string> texts;
+        for (size_t r = firstRow; r < sheet.rows.size(); ++r)
+            if (sheet.at(r, c).kind == Cell::Kind::Text) texts.push_back(sheet.at(r, c).text);
+        bool sure = false;
+        formats[c] = detectNumberFormat(texts, &sure);
+        certain[c] = sure;
+        if (sure) (formats[c].decimal == ',' ? commas : points)++;
+    }
+    if (commas != points)
+        for (size_t c = 0; c < cols; ++c)
+            if (!certain[c])
+                formats[c] = commas > points ? NumberFormat{',', '.'} : NumberFormat{'.', ','};
+    return formats;
+}
+
 std::optional<double> cellNumber(const Cell& c, NumberFormat f) {
     switch (c.kind) {
         case Cell::Kind::Number:

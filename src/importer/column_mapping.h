@@ -29,6 +29,9 @@ std::optional<double> parseNumber(std::string_view text, NumberFormat f);
 // `certain` (when given) tells whether some text could only be read one way; a column of
 // texts like "3.350" could be either, and follows the other columns of its file.
 NumberFormat detectNumberFormat(const std::vector<std::string>& texts, bool* certain = nullptr);
+// Every column's format from its texts below `firstRow`; a column whose numbers read either
+// way ("3.350") follows the columns of the same file that said which separator is decimal.
+std::vector<NumberFormat> detectColumnFormats(const Sheet& sheet, size_t firstRow);
 // A cell's number: a stored number as it is, a text read in the column's format.
 std::optional<double> cellNumber(const Cell& c, NumberFormat f);
 

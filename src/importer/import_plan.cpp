@@ -94,7 +94,7 @@ ImportPlan PlanImport(const Sheet& source, const CatalogSnapshot& catalog, const
     plan.headerRow = options.headerRow.value_or(detectHeaderRow(sheet, catalog.nutrients));
     const size_t cols = sheet.columns();
     plan.columns.resize(cols);
-    std::vector<char> certain(cols, 0), guessed(cols, 0);
+    const std::vector<NumberFormat> formats = detectColumnFormats(sheet, plan.headerRow + 1);
     int codeColumn = -1, nameColumn = -1;
     for (size_t c = 0; c < cols; ++c) {
         if (c < options.columns.size() && options.columns[c]) {
@@ -110,29 +110,10 @@ ImportPlan PlanImport(const Sheet& source, const CatalogSnapshot& catalog, const
                 h.kind == Cell::Kind::Text)
                 plan.columns[c] = newNutrientColumn(sheet, plan.headerRow, c, h.text);
         }
-        if (!plan.columns[c].formatGiven) {
-            // The numbers' separators, from the column itself.
-            std::vector<std::string> texts;
-            for (size_t r = plan.headerRow + 1; r < sheet.rows.size(); ++r)
-                if (sheet.at(r, c).kind == Cell::Kind::Text) texts.push_back(sheet.at(r, c).text);
-            bool sure = false;
-            plan.columns[c].format = detectNumberFormat(texts, &sure);
-            certain[c] = sure;
-            guessed[c] = true;
-        }
+        if (!plan.columns[c].formatGiven) plan.columns[c].format = formats[c];
         if (plan.columns[c].target == Target::Code && codeColumn < 0) codeColumn = int(c);
         if (plan.columns[c].target == Target::Name && nameColumn < 0) nameColumn = int(c);
     }
-    // A column whose numbers read either way ("3.350") follows the columns of the same file
-    // that said which separator is the decimal one.
-    int commas = 0, points = 0;
-    for (size_t c = 0; c < cols; ++c)
-        if (guessed[c] && certain[c]) (plan.columns[c].format.decimal == ',' ? commas : points)++;
-    if (commas != points)
-        for (size_t c = 0; c < cols; ++c)
-            if (guessed[c] && !certain[c])
-                plan.columns[c].format =
-                    commas > points ? NumberFormat{',', '.'} : NumberFormat{'.', ','};
     // No column says it holds the names: the first unmapped column of text does (our own
     // listings head it with the other dimension's title, "Nutriente" or "Insumo").
     for (size_t c = 0; c < cols && codeColumn < 0 && nameColumn < 0; ++c) {

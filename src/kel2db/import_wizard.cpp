@@ -96,7 +96,9 @@ QWizardPage* ImportWizard::makeFilePage() {
     auto* row = new QHBoxLayout;
     row->addWidget(source_);
     row->addWidget(browse);
-    form->addRow("&Archivo:", row);
+    auto* sourceLabel = new QLabel("&Archivo:", page);
+    sourceLabel->setBuddy(source_);
+    form->addRow(sourceLabel, row);
     sheets_ = new QComboBox(page);
     form->addRow("&Hoja:", sheets_);
     auto* existing = new QRadioButton("Espacio de trabajo e&xistente", page);
@@ -109,7 +111,9 @@ QWizardPage* ImportWizard::makeFilePage() {
     auto* row2 = new QHBoxLayout;
     row2->addWidget(target_);
     row2->addWidget(browseTarget);
-    form->addRow("A&rchivo VXF:", row2);
+    auto* targetLabel = new QLabel("A&rchivo VXF:", page);
+    targetLabel->setBuddy(target_);
+    form->addRow(targetLabel, row2);
     connect(browse, &QPushButton::clicked, this, [this] {
         FileChoice c;
         c.title = "Archivo a importar";
@@ -154,6 +158,7 @@ QWizardPage* ImportWizard::makeLayoutPage() {
     preview_ = grid({}, page);
     layout->addWidget(preview_);
     connect(byColumns_, &QRadioButton::toggled, this, [this] { fillPreview(); });
+    connect(header_, &QSpinBox::valueChanged, this, [this] { fillPreview(); });
     return page;
 }
 
@@ -308,12 +313,11 @@ void ImportWizard::fillPreview() {
     preview_->clear();
     preview_->setRowCount(rows);
     preview_->setColumnCount(cols);
+    // Read as the import will read them (the header's row and those above are text anyway).
+    const std::vector<importer::NumberFormat> formats =
+        importer::detectColumnFormats(s, size_t(header_->value()));
     for (int c = 0; c < cols; ++c) {
-        std::vector<std::string> texts;
-        for (int r = 0; r < rows; ++r)
-            if (s.at(size_t(r), size_t(c)).kind == importer::Cell::Kind::Text)
-                texts.push_back(s.at(size_t(r), size_t(c)).text);
-        const importer::NumberFormat f = importer::detectNumberFormat(texts);
+        const importer::NumberFormat f = formats[size_t(c)];
         for (int r = 0; r < rows; ++r) {
             const importer::Cell& cell = s.at(size_t(r), size_t(c));
             QString text = q(cell.text);

@@ -58,7 +58,10 @@ int runKel2db(QApplication& app) {
         ImportWizard& w = kel2db.createWizard();
         dialogs.setParent(&w);
         const QStringList args = QCoreApplication::arguments().mid(1);
-        if (!args.isEmpty()) w.sourceEdit()->setText(args[0]);
+        if (!args.isEmpty()) {
+            w.sourceEdit()->setText(args[0]);
+            emit w.sourceEdit()->editingFinished();
+        }
         if (args.size() > 1) w.targetEdit()->setText(args[1]);
         code = w.exec() == QDialog::Accepted ? 0 : 1;
         kel2db.shutdown();

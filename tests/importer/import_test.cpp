@@ -214,6 +214,30 @@ TEST_F(ImportIntoSample, FlagsNutrientsAsRowsAndTheMappingGiven) {
     EXPECT_THROW(parseMappingArg("2=PB@furlongs", catalog.nutrients, 1, 2), ImportError);
 }
 
+TEST_F(ImportIntoSample, RowsNoIngredientMatchedAreDecidedByHand) {
+    const CatalogSnapshot catalog = LoadCatalogSnapshot(sample.db);
+    ImportOptions o;
+    const ImportPlan first = PlanImport(parseCsv(kLab), catalog, sample.def, o);
+    ASSERT_EQ(first.unmatchedRows.size(), 1u);
+    const size_t palm = first.unmatchedRows[0].first;
+    EXPECT_EQ(first.unmatchedRows[0].second, "Torta de palmiste");
+    // Assigned to an ingredient of the workspace: its values change, nothing is created.
+    const int32_t wheat = code("Ins", "Trigo");
+    o.rowChoices[palm] = wheat;
+    ImportPlan plan = PlanImport(parseCsv(kLab), catalog, sample.def, o);
+    EXPECT_EQ(plan.created, 0);
+    EXPECT_EQ(plan.matched, 4);
+    bool wheatChanged = false;
+    for (const ValueChange& c : plan.changes) wheatChanged = wheatChanged || c.ingredient == wheat;
+    EXPECT_TRUE(wheatChanged);
+    // Skipped: nothing of that row is written.
+    o.rowChoices[palm] = 0;
+    plan = PlanImport(parseCsv(kLab), catalog, sample.def, o);
+    EXPECT_EQ(plan.created, 0);
+    EXPECT_EQ(plan.skipped, 1);
+    for (const ValueChange& c : plan.changes) EXPECT_NE(c.ingredientName, "Torta de palmiste");
+}
+
 TEST_F(ImportIntoSample, NothingIsHalfImported) {
     const ImportPlan plan =
         PlanImport(parseCsv(kLab), LoadCatalogSnapshot(sample.db), sample.def, {});
