@@ -47,7 +47,7 @@ const VerbRegistrar importVerb([](CLI::App& app) {
     CLI::App* sub = app.add_subcommand(
         "import",
         "Importa composición y precios de una hoja de cálculo (XLSX, ODS, CSV): ARCHIVO.vxf "
-        "ORIGEN [--sheet HOJA] [--map COLUMNA=DESTINO ...] [--decimal , | .] "
+        "ORIGEN [--sheet HOJA] [--profile PERFIL] [--map COLUMNA=DESTINO ...] [--decimal , | .] "
         "[--orientation filas|columnas] [--skip-new] [--exclude-flagged] [--dry-run]");
     sub->prefix_command();
     sub->callback([sub] { exitCode() = runImport(sub->remaining()); });

@@ -2,6 +2,7 @@
 
 #include "store/ini_file.h"
 #include "store/settings.h"
+#include "vexa_version.h"
 #include "store/container/signal_cleanup.h"
 
 #include <unistd.h>
@@ -16,10 +17,17 @@ namespace fs = std::filesystem;
 fs::path userSettingsFile() {
     fs::path config;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        config = fs::path(xdg) / "vexa";
+        config = xdg;
     else if (const char* home = std::getenv("HOME"); home && *home)
-        config = fs::path(home) / ".config" / "vexa";
-    return config.empty() ? fs::path() : settingsFilePath(fs::path(), config);
+        config = fs::path(home) / ".config";
+    if (config.empty()) return {};
+    // Where the desktop programs keep it (their application's name), else the folder this
+    // program used before.
+    const fs::path desktop = settingsFilePath(fs::path(), config / kProductTitle);
+    std::error_code ec;
+    if (fs::exists(desktop, ec)) return desktop;
+    const fs::path older = settingsFilePath(fs::path(), config / "vexa");
+    return fs::exists(older, ec) ? older : desktop;
 }
 
 WorkspaceSettings cliWorkspaceSettings() {

@@ -49,8 +49,9 @@ private:
 
 // The settings of this process; its own folder (below the system's temporary folder) is
 // guarded from here on: removed at the end and when a signal stops the run.
-// The user's settings file (VEXA.INI in the configuration folder); empty when no folder is
-// known.
+// The user's settings file: the desktop programs' VEXA.INI in the configuration folder (so
+// vexa-cli reads the user name, the mixer and the import profiles they saved); empty when
+// no folder is known.
 std::filesystem::path userSettingsFile();
 WorkspaceSettings cliWorkspaceSettings();
 void guardProcessFolder(const WorkspaceSettings& settings);

@@ -3,6 +3,7 @@
 #include "catalog/dialogs.h"
 #include "importer/mapping_args.h"
 #include "importer/spreadsheet.h"
+#include "importer/template_export.h"
 #include "shell/vxf_workspace.h"
 #include "store/ini_file.h"
 #include "store/tdm.h"
@@ -125,6 +126,17 @@ QWizardPage* ImportWizard::makeFilePage() {
     });
     connect(source_, &QLineEdit::editingFinished, this, [this] {
         if (!source_->text().isEmpty()) openSource();
+    });
+    auto* exportButton = new QPushButton("Exportar &plantilla...", page);
+    form->addRow("", exportButton);
+    connect(exportButton, &QPushButton::clicked, this, [this] {
+        FileChoice c;
+        c.mode = FileChoice::Mode::Save;
+        c.title = "Exportar plantilla";
+        c.filter = "Libro de Excel|*.xlsx";
+        c.defaultExt = "xlsx";
+        c.fileName = "Plantilla.xlsx";
+        if (auto f = dialogs().chooseFile(c)) exportTemplate(*f);
     });
     connect(browseTarget, &QPushButton::clicked, this, [this] {
         FileChoice c;
@@ -545,6 +557,21 @@ bool ImportWizard::finish() {
     ws_.close();
     dialogs().showInfo("Se importaron los datos en " + file + ".");
     if (imported) imported(q(file));
+    return true;
+}
+
+bool ImportWizard::exportTemplate(const std::string& file) {
+    if (newTarget_->isChecked()) {
+        dialogs().showError("La plantilla se exporta de un espacio de trabajo existente.");
+        return false;
+    }
+    if (!openTarget()) return false;
+    if (std::string cause = importer::ExportTemplate(file, catalog_); !cause.empty()) {
+        dialogs().showError("No se pudo escribir la plantilla en " + file + ": " + cause);
+        return false;
+    }
+    dialogs().showInfo("Se exportó la plantilla en " + file +
+                       ". Llénela y vuelva a importarla en este espacio de trabajo.");
     return true;
 }
 

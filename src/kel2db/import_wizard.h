@@ -53,6 +53,9 @@ public:
     bool validateCurrentPage() override;
     void initializePage(int id) override;
 
+    // "Exportar plantilla": the target workspace's ingredients × nutrients as a workbook that
+    // imports back unchanged; false (the reason shown) when it could not be written.
+    bool exportTemplate(const std::string& file);
     // Profiles: the columns' mapping kept by name in the settings file.
     void saveProfile(const QString& name);
     bool loadProfile(const QString& name);

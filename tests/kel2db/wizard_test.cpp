@@ -6,10 +6,12 @@
 
 #include "catalog/request_event.h"
 #include "kel2db/kel2db_app.h"
+#include "vexa_version.h"
 #include "shell/companions.h"
 #include "shell/share_import.h"
 #include "store/request_codes.h"
 #include "store/settings.h"
+#include "test_paths.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -20,6 +22,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -188,6 +191,59 @@ TEST_F(WizardTest, VexaStartsTheConverterAndOffersTheFileItWrote) {
     EXPECT_EQ(q.getInt(0), 3);
     companionLauncher() = nullptr;
     vexa.shutdown();
+}
+
+std::string run(const std::string& cmd) {
+    std::string out;
+    FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
+    char buf[4096];
+    for (size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    if (p) ::pclose(p);
+    return out;
+}
+
+TEST_F(WizardTest, TheTemplateComesBackUnchangedAndItsProfileServesTheCommandLine) {
+    const fs::path file = sampleFile();
+    const fs::path plantilla = fs::path(tmp.path().toStdString()) / "plantilla.xlsx";
+    {
+        Kel2dbApp kel2db(folders());
+        ImportWizard& w = kel2db.createWizard();
+        w.targetEdit()->setText(QString::fromStdString(file.string()));
+        ASSERT_TRUE(w.exportTemplate(plantilla.string())) << last();
+        kel2db.shutdown();
+    }
+    {
+        Kel2dbApp kel2db(folders());
+        ImportWizard& w = kel2db.createWizard();
+        w.show();
+        w.sourceEdit()->setText(QString::fromStdString(plantilla.string()));
+        emit w.sourceEdit()->editingFinished();
+        w.targetEdit()->setText(QString::fromStdString(file.string()));
+        w.next();
+        w.next();
+        settle();
+        ASSERT_EQ(w.currentId(), ImportWizard::ColumnsPage) << last();
+        w.saveProfile("Plantilla");
+        w.next();
+        settle();
+        EXPECT_EQ(w.rows()->rowCount(), 0);
+        w.next();
+        settle();
+        ASSERT_EQ(w.currentId(), ImportWizard::ChangesPage) << last();
+        EXPECT_EQ(w.changes()->rowCount(), 0) << w.summary()->text().toStdString();
+        w.reject();
+        kel2db.shutdown();
+    }
+    // The profile, where vexa-cli reads the desktop programs' settings.
+    const fs::path config = fs::path(tmp.path().toStdString()) / "config";
+    fs::create_directories(config / kProductTitle);
+    fs::copy_file(docs / "VEXA.INI", config / kProductTitle / "VEXA.INI");
+    const std::string cli = "XDG_CONFIG_HOME='" + config.string() + "' " + VEXA_CLI_PATH +
+                            " import '" + file.string() + "' '" + plantilla.string() + "'";
+    const std::string out = run(cli + " --profile Plantilla --dry-run");
+    EXPECT_NE(out.find("Valores que cambian: 0"), std::string::npos) << out;
+    EXPECT_NE(run(cli + " --profile Otro --dry-run").find("No existe el perfil «Otro»"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// vexa-import FILE.vxf SOURCE [--sheet NAME] [--map COLUMN=TARGET ...] [--decimal , | .]
+// vexa-import FILE.vxf SOURCE [--sheet NAME] [--profile NAME] [--map COLUMN=TARGET ...]
+//             [--decimal , | .]
 //             [--orientation filas|columnas] [--skip-new] [--exclude-flagged] [--dry-run]
 // Ingredient composition and prices from a spreadsheet (XLSX, ODS, CSV) into a workspace:
 // prints the change summary and, without --dry-run, writes it in one transaction and saves
@@ -8,6 +9,7 @@
 #include "importer/import_plan.h"
 #include "importer/mapping_args.h"
 #include "importer/spreadsheet.h"
+#include "store/ini_file.h"
 
 #include <iostream>
 #include <string>
@@ -16,10 +18,10 @@
 namespace {
 
 int usage() {
-    std::cerr
-        << "uso: vexa-cli import ARCHIVO.vxf ORIGEN [--sheet HOJA] [--map COLUMNA=DESTINO ...]"
-           " [--decimal , | .] [--orientation filas|columnas] [--skip-new]"
-           " [--exclude-flagged] [--dry-run]\n";
+    std::cerr << "uso: vexa-cli import ARCHIVO.vxf ORIGEN [--sheet HOJA] [--profile PERFIL]"
+                 " [--map COLUMNA=DESTINO ...]"
+                 " [--decimal , | .] [--orientation filas|columnas] [--skip-new]"
+                 " [--exclude-flagged] [--dry-run]\n";
     return 2;
 }
 
@@ -29,7 +31,7 @@ int main(int argc, char** argv) {
     using namespace vexa;
     using namespace vexa::importer;
     std::vector<std::string> positional, maps;
-    std::string sheetName, decimal, orientation;
+    std::string sheetName, decimal, orientation, profile;
     bool dryRun = false, skipNew = false, excludeFlagged = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -42,6 +44,8 @@ int main(int argc, char** argv) {
                 sheetName = next();
             else if (a == "--map")
                 maps.push_back(next());
+            else if (a == "--profile")
+                profile = next();
             else if (a == "--decimal")
                 decimal = next();
             else if (a == "--orientation")
@@ -72,6 +76,20 @@ int main(int argc, char** argv) {
     cli::CliWorkspace ws(std::cerr);
     if (!ws.open(positional[0], !dryRun)) return 2;
     try {
+        // A profile the wizard saved: its columns first, the --map given after it override.
+        if (!profile.empty()) {
+            std::string value;
+            if (const auto ini = cli::userSettingsFile(); !ini.empty())
+                value = IniFile::load(ini).readString("Kel2db", "Perfil." + profile);
+            if (value.empty()) throw ImportError("No existe el perfil «" + profile + "».");
+            std::vector<std::string> fromProfile;
+            for (size_t a = 0, b; a <= value.size(); a = b + 1) {
+                b = value.find(';', a);
+                if (b == std::string::npos) b = value.size();
+                if (b > a) fromProfile.push_back(value.substr(a, b - a));
+            }
+            maps.insert(maps.begin(), fromProfile.begin(), fromProfile.end());
+        }
         const Sheet sheet = readSheet(positional[1], sheetName);
         const CatalogSnapshot catalog = LoadCatalogSnapshot(ws.vxf().db());
         const TDBDef& def = ws.vxf().DBDef;
