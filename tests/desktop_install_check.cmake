@@ -6,7 +6,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
-foreach(f bin/vexa bin/vexa-cli bin/lotexa share/applications/lotexa.desktop
+foreach(f bin/vexa bin/vexa-cli bin/lotexa bin/kel2db bin/vexa-import share/applications/lotexa.desktop
         share/vexa/guia/index.html share/applications/vexa.desktop
         share/mime/packages/vexa.xml share/icons/hicolor/scalable/apps/vexa.svg)
     if(NOT EXISTS ${PREFIX}/${f})

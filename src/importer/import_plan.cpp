@@ -89,11 +89,16 @@ Sheet transposed(const Sheet& s) {
 ImportPlan PlanImport(const Sheet& source, const CatalogSnapshot& catalog, const TDBDef& def,
                       const ImportOptions& options) {
     ImportPlan plan;
-    plan.sheet = options.orientation == Orientation::NutrientsAsRows ? transposed(source) : source;
-    const Sheet& sheet = plan.sheet;
+    // Turned only when asked: a large sheet is not copied.
+    Sheet turned;
+    if (options.orientation == Orientation::NutrientsAsRows) turned = transposed(source);
+    const Sheet& sheet = options.orientation == Orientation::NutrientsAsRows ? turned : source;
+    plan.sheetName = source.name;
     plan.headerRow = options.headerRow.value_or(detectHeaderRow(sheet, catalog.nutrients));
     const size_t cols = sheet.columns();
     plan.columns.resize(cols);
+    plan.headers.resize(cols);
+    for (size_t c = 0; c < cols; ++c) plan.headers[c] = sheet.at(plan.headerRow, c).text;
     const std::vector<NumberFormat> formats = detectColumnFormats(sheet, plan.headerRow + 1);
     int codeColumn = -1, nameColumn = -1;
     for (size_t c = 0; c < cols; ++c) {
@@ -152,6 +157,22 @@ ImportPlan PlanImport(const Sheet& source, const CatalogSnapshot& catalog, const
     std::map<int32_t, const CatalogNutrient*> nutrientOf;
     for (const CatalogNutrient& n : catalog.nutrients) nutrientOf[n.Codigo] = &n;
     std::map<std::string, int32_t> createdByName;
+    // Each value column's nutrient, unit and factor, worked out once rather than per cell.
+    struct ColumnTarget {
+        int32_t nutrient = 0;
+        std::string name, unit;
+        std::optional<double> factor;
+    };
+    std::vector<ColumnTarget> targets(cols);
+    for (size_t c = 0; c < cols; ++c) {
+        const ColumnMap& m = plan.columns[c];
+        ColumnTarget& t = targets[c];
+        t.nutrient = m.target == Target::NewNutrient ? newNutrientOf[c] : m.nutrient;
+        const bool known = t.nutrient > 0 && nutrientOf.count(t.nutrient);
+        t.unit = known ? nutrientOf[t.nutrient]->Unidad : m.newNutrient.Unidad;
+        t.name = known ? nutrientOf[t.nutrient]->Nombre : m.newNutrient.Nombre;
+        t.factor = unitFactor(m.unit, t.unit);
+    }
 
     for (size_t r = plan.headerRow + 1; r < sheet.rows.size(); ++r) {
         if (sheet.rows[r].empty()) continue;
@@ -240,10 +261,10 @@ ImportPlan PlanImport(const Sheet& source, const CatalogSnapshot& catalog, const
                                            : "no es un número"});
                 continue;
             }
-            const int32_t nut = m.target == Target::NewNutrient ? newNutrientOf[c] : m.nutrient;
-            const std::string unit =
-                nut > 0 && nutrientOf.count(nut) ? nutrientOf[nut]->Unidad : m.newNutrient.Unidad;
-            const auto factor = unitFactor(m.unit, unit);
+            const ColumnTarget& t = targets[c];
+            const int32_t nut = t.nutrient;
+            const std::string& unit = t.unit;
+            const std::optional<double>& factor = t.factor;
             if (!factor) {
                 plan.unread.push_back({r, c, cell.text,
                                        "la unidad " + unitText(m.unit) + " no se convierte a " +
@@ -264,8 +285,7 @@ ImportPlan PlanImport(const Sheet& source, const CatalogSnapshot& catalog, const
             ValueChange ch;
             ch.row = r, ch.column = c, ch.ingredient = ins, ch.ingredientName = label;
             ch.nutrient = nut;
-            ch.nutrientName =
-                nut > 0 && nutrientOf.count(nut) ? nutrientOf[nut]->Nombre : m.newNutrient.Nombre;
+            ch.nutrientName = t.name;
             if (ins > 0 && nut > 0) {
                 auto it = catalog.values.find({ins, nut});
                 if (it != catalog.values.end()) ch.before = it->second;
@@ -283,9 +303,10 @@ ImportPlan PlanImport(const Sheet& source, const CatalogSnapshot& catalog, const
                      std::fabs(ch.after - *ch.before) > options.bigChange * std::fabs(*ch.before))
                 ch.flag = "cambio mayor que " + shortNumber(options.bigChange * 100) + " %";
             ch.excluded = options.excludeFlagged && !ch.flag.empty();
-            plan.changes.push_back(ch);
+            plan.changes.push_back(std::move(ch));
         }
     }
+    plan.writes.values.reserve(plan.changes.size());
     for (const ValueChange& c : plan.changes)
         if (!c.excluded) plan.writes.values.push_back({c.ingredient, c.nutrient, c.after});
     return plan;
@@ -303,7 +324,7 @@ std::string describePlan(const ImportPlan& plan) {
     std::ostringstream s;
     int excluded = 0;
     for (const ValueChange& c : plan.changes) excluded += c.excluded;
-    s << "Hoja: " << plan.sheet.name << " (encabezado en la fila " << plan.headerRow + 1 << ")\n";
+    s << "Hoja: " << plan.sheetName << " (encabezado en la fila " << plan.headerRow + 1 << ")\n";
     s << "Insumos encontrados: " << plan.matched << ", nuevos: " << plan.created
       << ", omitidos: " << plan.skipped << '\n';
     if (!plan.writes.newNutrients.empty()) {

@@ -57,7 +57,8 @@ struct UnreadCell {
 };
 
 struct ImportPlan {
-    Sheet sheet;  // oriented: ingredients as rows
+    std::string sheetName;
+    std::vector<std::string> headers;  // the header row's texts, by column (oriented)
     size_t headerRow = 0;
     std::vector<ColumnMap> columns;
     int matched = 0, created = 0, skipped = 0;

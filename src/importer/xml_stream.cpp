@@ -12,6 +12,7 @@ struct XmlStream::Impl {
     std::string what;
     std::exception_ptr failure;
     bool refused = false;
+    Attributes attributes;  // reused from element to element: no allocation per cell
 
     void stop(std::exception_ptr e) {
         if (!failure) failure = std::move(e);
@@ -43,7 +44,8 @@ XmlStream::XmlStream(std::string what) : impl_(new Impl) {
         [](void* d, const XML_Char* name, const XML_Char** atts) {
             Impl* m = implOf(d);
             if (m->failure || !m->owner->onStart) return;
-            Attributes a;
+            Attributes& a = m->attributes;
+            a.clear();
             for (size_t i = 0; atts[i]; i += 2) a.emplace_back(atts[i], atts[i + 1]);
             try {
                 m->owner->onStart(name, a);

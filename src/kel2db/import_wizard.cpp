@@ -345,14 +345,13 @@ void ImportWizard::fillPreview() {
 
 void ImportWizard::fillColumns() {
     if (!replan()) return;
-    const importer::Sheet& s = plan_.sheet;
     columns_->setRowCount(int(plan_.columns.size()));
     QStringList targets{"Ignorar", "Código", "Nombre"};
     for (const CatalogNutrient& n : catalog_.nutrients) targets << q(n.Nombre);
     targets << "Nutriente nuevo...";
     for (int c = 0; c < int(plan_.columns.size()); ++c) {
         const importer::ColumnMap& m = plan_.columns[size_t(c)];
-        columns_->setItem(c, 0, new QTableWidgetItem(q(s.at(plan_.headerRow, size_t(c)).text)));
+        columns_->setItem(c, 0, new QTableWidgetItem(q(plan_.headers[size_t(c)])));
         auto* target = new QComboBox(columns_);
         target->addItems(targets);
         int index = 0;

@@ -106,10 +106,8 @@ int main(int argc, char** argv) {
                 parseMappingArg(m, catalog.nutrients, def.Precio, def.MS, def.EnBaseFresca);
             size_t column = arg.column.value_or(size_t(-1));
             if (!arg.column) {
-                for (size_t c = 0; c < guess.sheet.columns(); ++c)
-                    if (normalizeName(guess.sheet.at(guess.headerRow, c).text) ==
-                        normalizeName(arg.header))
-                        column = c;
+                for (size_t c = 0; c < guess.headers.size(); ++c)
+                    if (normalizeName(guess.headers[c]) == normalizeName(arg.header)) column = c;
                 if (column == size_t(-1))
                     throw ImportError("No hay una columna '" + arg.header + "' en el encabezado.");
             }
