@@ -193,7 +193,7 @@ QWizardPage* ImportWizard::makeColumnsPage() {
     row->addWidget(load);
     row->addWidget(save);
     layout->addLayout(row);
-    columns_ = grid({"Encabezado", "Destino", "Unidad", "Base", "Decimal"}, page);
+    columns_ = grid({"Encabezado", "Destino", "Unidad", "Base", "Decimal", "Factor"}, page);
     layout->addWidget(columns_);
     connect(load, &QPushButton::clicked, this, [this] { loadProfile(profiles_->currentText()); });
     connect(save, &QPushButton::clicked, this, [this] {
@@ -386,6 +386,10 @@ void ImportWizard::fillColumns() {
         auto* decimal = new QComboBox(columns_);
         decimal->addItems({"Automático (" + QString(QChar(m.format.decimal)) + ")", ",", "."});
         columns_->setCellWidget(c, 4, decimal);
+        columns_->setItem(c, 5, new QTableWidgetItem);
+        for (QComboBox* box : {target, unit})
+            connect(box, &QComboBox::currentIndexChanged, this, [this, c] { showFactor(c); });
+        showFactor(c);
     }
     columns_->resizeColumnsToContents();
     profiles_->clear();
@@ -396,6 +400,28 @@ void ImportWizard::fillColumns() {
             profiles_->addItem(p);
     } catch (const std::exception&) {
     }
+}
+
+void ImportWizard::showFactor(int c) {
+    // The factor from the column's unit to its nutrient's own, as the import applies it.
+    auto* target = qobject_cast<QComboBox*>(columns_->cellWidget(c, 1));
+    auto* unit = qobject_cast<QComboBox*>(columns_->cellWidget(c, 2));
+    QTableWidgetItem* item = columns_->item(c, 5);
+    if (!target || !unit || !item) return;
+    QString text;
+    const int n = target->currentIndex() - 3;
+    std::string nutrientUnit;
+    if (n >= 0 && n < int(catalog_.nutrients.size()))
+        nutrientUnit = catalog_.nutrients[size_t(n)].Unidad;
+    else if (target->currentText().startsWith("nuevo:"))
+        nutrientUnit = target->currentText().section(':', 2).toStdString();
+    if (target->currentIndex() >= 3 && target->currentText() != "Nutriente nuevo...") {
+        const auto f =
+            importer::unitFactor(units()[size_t(unit->currentIndex())].first, nutrientUnit);
+        text = f ? "× " + numberText(*f) + (nutrientUnit.empty() ? "" : " → " + q(nutrientUnit))
+                 : "no se convierte a " + q(nutrientUnit.empty() ? "(sin unidad)" : nutrientUnit);
+    }
+    item->setText(text);
 }
 
 std::string ImportWizard::columnTargetText(int c) const {

@@ -76,6 +76,7 @@ private:
     bool replan();
     bool finish();
     std::string columnTargetText(int column) const;
+    void showFactor(int column);
 
     VxfWorkspace& ws_;
     std::function<Tdm*()> services_;

@@ -93,6 +93,9 @@ protected:
             EXPECT_EQ(combo(cols, 1, 1)->currentText(), "Proteína cruda");  // by alias
             EXPECT_EQ(combo(cols, 3, 1)->currentText(), "Calcio");
             EXPECT_EQ(combo(cols, 3, 2)->currentText(), "g/kg");
+            // The factor to the nutrient's own unit is shown: g/kg to %.
+            EXPECT_EQ(cols->item(3, 5)->text(),
+                      QString("× 0") + QLocale().decimalPoint() + "1 → %");
             EXPECT_EQ(combo(cols, 4, 1)->currentText(), "Ignorar");
         }
         w.next();
