@@ -49,7 +49,8 @@ if [ "${FUZZ_TARGET:-unpack}" = importer ]; then
     rm -f "$seeds/bomb.xlsx" "$seeds/huge_field.csv"  # larger than an input may be
     printf 'Nombre;PB\nMa\xc3\xadz;"8,5"\n' >"$seeds/lab.csv"
     mkdir -p fuzz/corpus-importer-run
-    "$CXX" "${flags[@]}" src/importer/*.cpp src/store/container/cp1252.cpp \
+    readers=(sheet csv_reader spreadsheet xlsx_reader ods_reader xml_stream zip_archive)
+    "$CXX" "${flags[@]}" $(printf "src/importer/%s.cpp " "${readers[@]}") src/store/container/cp1252.cpp \
         fuzz/importer_fuzzer.cpp -lzip -lexpat -o "$out/importer_fuzzer"
     cd "$out"
     ./importer_fuzzer -max_total_time="$secs" -max_len=200000 -rss_limit_mb=1024 -timeout=20 \
