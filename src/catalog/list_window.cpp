@@ -264,6 +264,10 @@ void ListWindow::closeEvent(QCloseEvent* e) {
     ChildWindow::closeEvent(e);
 }
 
+QString ListWindow::exportTitle(int column) const {
+    return model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
 QString ListWindow::exportToExcel() {
     int keep = list_.current();
     grid_->setUpdatesEnabled(false);
@@ -272,7 +276,7 @@ QString ListWindow::exportToExcel() {
     for (int c = 0; c < model_->columnCount(); ++c) {
         if (grid_->isColumnHidden(c)) continue;
         cols.push_back(c);
-        titles << model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        titles << exportTitle(c);
     }
     QList<QVariantList> rows;
     for (int r = 0; r < model_->rowCount(); ++r) {

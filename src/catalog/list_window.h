@@ -51,6 +51,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     virtual void onDoubleClick();
     virtual void onRowClicked(int row) { (void)row; }
+    // The title a grid column carries in "Exportar a MS Excel" (the header shown by default).
+    virtual QString exportTitle(int column) const;
     void syncFromList();
 
     RecordList& list_;

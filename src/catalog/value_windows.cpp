@@ -9,6 +9,7 @@
 #include "catalog/qt_dialogs.h"
 #include "catalog/requests.h"
 #include "catalog/value_dialogs.h"
+#include "store/catalog_queries.h"
 
 namespace vexa {
 
@@ -23,6 +24,13 @@ QComboBox* addSelector(QVBoxLayout* body, QWidget* parent, const QString& label)
     form->addRow(label, box);
     body->insertWidget(1, row);
     return box;
+}
+
+// The values' column under the selected item's name, when there is one.
+QString valueTitle(const RecordModel& model, int column, const std::string& item,
+                   const QString& shown) {
+    if (model.columns()[static_cast<size_t>(column)].field != "Valor" || item.empty()) return shown;
+    return qs(item);
 }
 
 void fill(QComboBox* box, const std::vector<Candidate>& items) {
@@ -128,6 +136,11 @@ void IngredientValuesWindow::childRequest(int code, qint64) {
     }
 }
 
+QString IngredientValuesWindow::exportTitle(int column) const {
+    return valueTitle(*model_, column, ingredientName(logic_.db(), logic_.selected()),
+                      ListWindow::exportTitle(column));
+}
+
 void IngredientValuesWindow::updateActions() {
     ListWindow::updateActions();
     if (QAction* a = action("acInsAll"))
@@ -169,6 +182,11 @@ NutrientValuesWindow::NutrientValuesWindow(Database& db, Tdm& dm, RequestSink& r
     });
     if (selector_->count() > 0) logic_.selectNutrient(selector_->itemData(0).toInt());
     grid_->setColumnWidth(0, 260);
+}
+
+QString NutrientValuesWindow::exportTitle(int column) const {
+    return valueTitle(*model_, column, nutrientName(logic_.db(), logic_.selected()),
+                      ListWindow::exportTitle(column));
 }
 
 void NutrientValuesWindow::fillSelector() {

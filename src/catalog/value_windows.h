@@ -22,6 +22,9 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    // The values' column is exported under the ingredient's name, so the sheet says whose
+    // they are and the data converter brings them back to it.
+    QString exportTitle(int column) const override;
 
 private:
     void fillSelector();
@@ -45,6 +48,10 @@ public:
     void setActiveChild(bool active) override;
     void updateActions() override;
     bool priceMode() const { return priceMode_; }
+
+protected:
+    // The values' column is exported under the nutrient's name (see above).
+    QString exportTitle(int column) const override;
 
 private:
     void fillSelector();

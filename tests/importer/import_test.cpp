@@ -179,6 +179,26 @@ TEST_F(ImportIntoSample, ALabSheetIsStoredAsItsValuesConverted) {
     EXPECT_EQ(again.created, 0);
 }
 
+TEST_F(ImportIntoSample, LibreOfficesXlsxAndOdsOfOneSheetPlanTheSameImport) {
+    const CatalogSnapshot catalog = LoadCatalogSnapshot(sample.db);
+    const std::string data = std::string(VEXA_SOURCE_DIR) + "/tests/importer/data/";
+    const ImportPlan xlsx =
+        PlanImport(readSheet(data + "libreoffice.xlsx"), catalog, sample.def, {});
+    const ImportPlan ods = PlanImport(readSheet(data + "libreoffice.ods"), catalog, sample.def, {});
+    EXPECT_EQ(xlsx.headerRow, 1u);  // under the merged title
+    EXPECT_EQ(describePlan(xlsx), describePlan(ods));
+    ASSERT_EQ(xlsx.changes.size(), ods.changes.size());
+    const int32_t pb = code("Nut", "Proteína cruda");
+    bool soy = false;
+    for (size_t i = 0; i < xlsx.changes.size(); ++i) {
+        EXPECT_EQ(xlsx.changes[i].after, ods.changes[i].after);
+        EXPECT_EQ(xlsx.changes[i].nutrient, ods.changes[i].nutrient);
+        // The formula's cached value, never its text or a 0.
+        soy = soy || (xlsx.changes[i].nutrient == pb && xlsx.changes[i].after == 44.2);
+    }
+    EXPECT_TRUE(soy) << describePlan(xlsx);
+}
+
 TEST_F(ImportIntoSample, FlagsNutrientsAsRowsAndTheMappingGiven) {
     // Nutrients as rows (the layout of our own listings), a big change and an impossible one.
     const char* sheet =

@@ -26,6 +26,9 @@ protected:
         const std::string cmd = std::string(VEXA_SYSTEM_PYTHON) + " '" + VEXA_SOURCE_DIR +
                                 "/tests/importer/make_fixtures.py' '" + folder().string() + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        // Files saved by LibreOffice Calc are kept in the repository (data/make_libreoffice.sh).
+        for (const char* f : {"libreoffice.xlsx", "libreoffice.ods"})
+            fs::copy_file(fs::path(VEXA_SOURCE_DIR) / "tests/importer/data" / f, folder() / f);
     }
     static void TearDownTestSuite() { fs::remove_all(folder()); }
     static fs::path& folder() {
@@ -59,7 +62,7 @@ TEST_F(Readers, EveryKindOfCellOfFilesWrittenByOtherPrograms) {
         std::string sheet;
         std::vector<Expect> cells;
     };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {"openpyxl.xlsx",
          {"Laboratorio", "Precios"},
          "",
@@ -115,12 +118,33 @@ TEST_F(Readers, EveryKindOfCellOfFilesWrittenByOtherPrograms) {
           {2, 4, Kind::Error, "Err:502"},
           {2, 5, Kind::NoValue, ""}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        if (!c.sheets.empty()) EXPECT_EQ(listSheets(file(c.file)), c.sheets);
-        const Sheet s = readSheet(file(c.file), c.sheet);
-        check(s, c.cells);
-    }
+    // LibreOffice Calc's own files of one lab sheet: its title merged over the columns, rich
+    // text, cached formulas, dates, repeated cells; a truth value with no style it saves as 1.
+    const std::vector<Expect> libreOffice = {{0, 0, Kind::Text, "Análisis de laboratorio, lote 12"},
+                                             {0, 1, Kind::Empty, ""},
+                                             {1, 2, Kind::Text, "Proteína bruta"},
+                                             {2, 1, Kind::Text, "Maíz amarillo"},
+                                             {2, 2, Kind::Number, "8.5", 8.5},
+                                             {2, 4, Kind::Number, "46082", 46082},
+                                             {3, 2, Kind::Number, "44.2", 44.2},
+                                             {5, 4, Kind::Number, "7", 7},
+                                             {6, 1, Kind::Text, "Relleno"},
+                                             {7, 1, Kind::Empty, ""},
+                                             {7, 2, Kind::Number, "1", 1},
+                                             {7, 3, Kind::Number, "0.32", 0.32},
+                                             {7, 4, Kind::Text, "fin"}};
+    const std::vector<Case> saved = {
+        {"libreoffice.xlsx", {"Laboratorio", "Precios"}, "", libreOffice},
+        {"libreoffice.ods", {"Laboratorio", "Precios"}, "", libreOffice},
+        {"libreoffice.ods", {}, "Precios", {{1, 1, Kind::Number, "0.19", 0.19}}},
+    };
+    for (const auto* list : {&cases, &saved})
+        for (const Case& c : *list) {
+            SCOPED_TRACE(c.file);
+            if (!c.sheets.empty()) EXPECT_EQ(listSheets(file(c.file)), c.sheets);
+            const Sheet s = readSheet(file(c.file), c.sheet);
+            check(s, c.cells);
+        }
     // A million empty repeated rows and 16,000 empty repeated cells are not materialised.
     const Sheet ods = readSheet(file("cells.ods"), "Datos");
     EXPECT_EQ(ods.rows.size(), 3u);

@@ -9,6 +9,7 @@
 #include "vexa_version.h"
 #include "shell/companions.h"
 #include "shell/share_import.h"
+#include "shell/single_instance.h"
 #include "store/request_codes.h"
 #include "store/settings.h"
 #include "test_paths.h"
@@ -16,6 +17,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QLineEdit>
 #include <QLocale>
 #include <QRadioButton>
@@ -170,20 +173,28 @@ TEST_F(WizardTest, VexaStartsTheConverterAndOffersTheFileItWrote) {
     ASSERT_EQ(launched, QStringList{exe.fileName()});
     ASSERT_TRUE(cm.shareImport().isOpen());
 
-    // The converter writes a new workspace and hands it over (the socket replaced by a direct
-    // request to the main window).
+    // The converter writes a new workspace and hands it over as the installed programs do:
+    // the block, then request 4 through the running vexa's socket (under this test's name).
+    const QByteArray user = qgetenv("USER");
+    qputenv("USER", QString("kel2db-test-%1").arg(QCoreApplication::applicationPid()).toUtf8());
+    SingleInstance running(SingleInstance::defaultName());
+    ASSERT_TRUE(running.claim());
+    QObject::connect(&running, &SingleInstance::requestReceived, &main,
+                     [&main](int c) { postRequest(&main, kAppCmdEvent, c, 0); });
     const fs::path created = docs / "Laboratorio.vxf";
     {
         Kel2dbApp kel2db(folders());
         ImportWizard& w = kel2db.createWizard();
-        w.imported = [&](const QString& f) {
-            ASSERT_TRUE(ShareImport::writeAsConverter("ShareImport", f, true));
-            cm.handleRequest(kAppImportDone, 0);
-        };
         dialogs.yesNo = {true};
         runWizard(w, created, true);
         kel2db.shutdown();
     }
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && vexa.workspace().currentFile() != created.string()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    qputenv("USER", user);
     ASSERT_FALSE(dialogs.questions.empty()) << last();
     EXPECT_EQ(dialogs.questions.back(),
               "Se ha importado el archivo '" + created.string() + "'. ¿Desea abrir este archivo?");
