@@ -151,9 +151,12 @@ std::optional<double> parseNumber(std::string_view text, NumberFormat f) {
     return plainNumber(t);
 }
 
-NumberFormat detectNumberFormat(const std::vector<std::string>& texts, bool* certain) {
+namespace {
+
+template <class Text>
+NumberFormat formatOf(const std::vector<Text>& texts, bool* certain) {
     int commaDecimal = 0, pointDecimal = 0;
-    for (const std::string& raw : texts) {
+    for (std::string_view raw : texts) {
         std::string t;
         for (char c : raw)
             if (c != ' ') t += c;
@@ -186,17 +189,27 @@ NumberFormat detectNumberFormat(const std::vector<std::string>& texts, bool* cer
     return {'.', ','};
 }
 
+}  // namespace
+
+NumberFormat detectNumberFormat(const std::vector<std::string>& texts, bool* certain) {
+    return formatOf(texts, certain);
+}
+
 std::vector<NumberFormat> detectColumnFormats(const Sheet& sheet, size_t firstRow) {
     const size_t cols = sheet.columns();
     std::vector<NumberFormat> formats(cols);
     std::vector<char> certain(cols, 0);
     int commas = 0, points = 0;
+    // The texts of each column, gathered row by row (as the sheet lies in memory).
+    std::vector<std::vector<std::string_view>> texts(cols);
+    for (size_t r = firstRow; r < sheet.rows.size(); ++r) {
+        const std::vector<Cell>& row = sheet.rows[r];
+        for (size_t c = 0; c < row.size(); ++c)
+            if (row[c].kind == Cell::Kind::Text) texts[c].push_back(row[c].text);
+    }
     for (size_t c = 0; c < cols; ++c) {
-        std::vector<std::string> texts;
-        for (size_t r = firstRow; r < sheet.rows.size(); ++r)
-            if (sheet.at(r, c).kind == Cell::Kind::Text) texts.push_back(sheet.at(r, c).text);
         bool sure = false;
-        formats[c] = detectNumberFormat(texts, &sure);
+        formats[c] = formatOf(texts[c], &sure);
         certain[c] = sure;
         if (sure) (formats[c].decimal == ',' ? commas : points)++;
     }

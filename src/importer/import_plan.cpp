@@ -164,6 +164,8 @@ ImportPlan PlanImport(const Sheet& source, const CatalogSnapshot& catalog, const
         std::optional<double> factor;
     };
     std::vector<ColumnTarget> targets(cols);
+    plan.columnNutrients.resize(cols);
+    plan.rowIngredients.resize(sheet.rows.size());
     for (size_t c = 0; c < cols; ++c) {
         const ColumnMap& m = plan.columns[c];
         ColumnTarget& t = targets[c];
@@ -172,6 +174,7 @@ ImportPlan PlanImport(const Sheet& source, const CatalogSnapshot& catalog, const
         t.unit = known ? nutrientOf[t.nutrient]->Unidad : m.newNutrient.Unidad;
         t.name = known ? nutrientOf[t.nutrient]->Nombre : m.newNutrient.Nombre;
         t.factor = unitFactor(m.unit, t.unit);
+        plan.columnNutrients[c] = t.name;
     }
 
     for (size_t r = plan.headerRow + 1; r < sheet.rows.size(); ++r) {
@@ -237,6 +240,7 @@ ImportPlan PlanImport(const Sheet& source, const CatalogSnapshot& catalog, const
             }
             label = name;
         }
+        plan.rowIngredients[r] = label;
         // The row's dry matter, for columns given on a dry basis.
         std::optional<double> rowDryMatter;
         for (size_t c = 0; c < cols; ++c)
@@ -283,9 +287,7 @@ ImportPlan PlanImport(const Sheet& source, const CatalogSnapshot& catalog, const
                 value = m.dryBasis ? value * *rowDryMatter / 100.0 : value * 100.0 / *rowDryMatter;
             }
             ValueChange ch;
-            ch.row = r, ch.column = c, ch.ingredient = ins, ch.ingredientName = label;
-            ch.nutrient = nut;
-            ch.nutrientName = t.name;
+            ch.row = r, ch.column = c, ch.ingredient = ins, ch.nutrient = nut;
             if (ins > 0 && nut > 0) {
                 auto it = catalog.values.find({ins, nut});
                 if (it != catalog.values.end()) ch.before = it->second;
@@ -337,7 +339,7 @@ std::string describePlan(const ImportPlan& plan) {
     s << "Celdas no leídas: " << plan.unread.size() << '\n';
     for (const std::string& n : plan.notes) s << "  " << n << '\n';
     for (const ValueChange& c : plan.changes) {
-        s << "  " << c.ingredientName << " / " << c.nutrientName << ": "
+        s << "  " << plan.ingredientName(c) << " / " << plan.nutrientName(c) << ": "
           << (c.before ? shortNumber(*c.before) : std::string("(sin valor)")) << " -> "
           << shortNumber(c.after);
         if (c.before)

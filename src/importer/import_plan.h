@@ -38,12 +38,12 @@ struct ImportOptions {
     bool newNutrientsFromHeaders = false;
 };
 
+// One value that changes; its ingredient's and nutrient's names are the plan's (by its row
+// and column), not copied into each of a sheet's million values.
 struct ValueChange {
     size_t row = 0, column = 0;  // in the oriented sheet
     int32_t ingredient = 0;      // > 0 existing; < 0 new (-1 the first new one)
-    std::string ingredientName;
-    int32_t nutrient = 0;  // > 0 existing; < 0 new
-    std::string nutrientName;
+    int32_t nutrient = 0;        // > 0 existing; < 0 new
     std::optional<double> before;
     double after = 0;
     std::string flag;  // why it is flagged; empty when it is not
@@ -69,7 +69,14 @@ struct ImportPlan {
     std::vector<std::string> notes;  // rows matched otherwise than their code said
     // Rows that matched no ingredient by code or name (whatever was then done with them).
     std::vector<std::pair<size_t, std::string>> unmatchedRows;
+    // By row: the ingredient a row's values go to, as the user knows it; by column: the
+    // nutrient a column's values go to.
+    std::vector<std::string> rowIngredients, columnNutrients;
     int flagged() const;
+    const std::string& ingredientName(const ValueChange& c) const { return rowIngredients[c.row]; }
+    const std::string& nutrientName(const ValueChange& c) const {
+        return columnNutrients[c.column];
+    }
 };
 
 // The sheet as ingredients by rows.

@@ -32,6 +32,8 @@ void SheetBuilder::put(size_t row, size_t column, Cell cell) {
         allocated_ += row + 1 - sheet_.rows.size();  // an empty row costs about a cell
         if (allocated_ > limits_.maxCells) throw tooMany();
         sheet_.rows.resize(row + 1);
+        // Rows of a table are alike: room for as many cells as the row above had.
+        if (row > 0) sheet_.rows[row].reserve(sheet_.rows[row - 1].size());
     }
     auto& r = sheet_.rows[row];
     if (r.size() <= column) {

@@ -528,8 +528,8 @@ void ImportWizard::fillChanges() {
         include->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         include->setCheckState(Qt::Checked);
         changes_->setItem(i, 0, include);
-        changes_->setItem(i, 1, new QTableWidgetItem(q(c.ingredientName)));
-        changes_->setItem(i, 2, new QTableWidgetItem(q(c.nutrientName)));
+        changes_->setItem(i, 1, new QTableWidgetItem(q(plan_.ingredientName(c))));
+        changes_->setItem(i, 2, new QTableWidgetItem(q(plan_.nutrientName(c))));
         changes_->setItem(i, 3,
                           new QTableWidgetItem(c.before ? numberText(*c.before) : "(sin valor)"));
         changes_->setItem(i, 4, new QTableWidgetItem(numberText(c.after)));

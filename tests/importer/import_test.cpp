@@ -210,7 +210,7 @@ TEST_F(ImportIntoSample, FlagsNutrientsAsRowsAndTheMappingGiven) {
     ImportPlan plan = PlanImport(parseCsv(sheet), LoadCatalogSnapshot(sample.db), sample.def, o);
     std::map<std::string, std::string> flags;
     for (const ValueChange& c : plan.changes)
-        flags[c.ingredientName + "/" + c.nutrientName] = c.flag;
+        flags[plan.ingredientName(c) + "/" + plan.nutrientName(c)] = c.flag;
     EXPECT_EQ(flags["Maíz amarillo/Proteína cruda"], "cambio mayor que 30 %");
     EXPECT_EQ(flags["Harina de soya 48%/Proteína cruda"], "valor negativo");
     EXPECT_EQ(flags["Maíz amarillo/Materia Seca"], "materia seca mayor que 100");
@@ -255,7 +255,8 @@ TEST_F(ImportIntoSample, RowsNoIngredientMatchedAreDecidedByHand) {
     plan = PlanImport(parseCsv(kLab), catalog, sample.def, o);
     EXPECT_EQ(plan.created, 0);
     EXPECT_EQ(plan.skipped, 1);
-    for (const ValueChange& c : plan.changes) EXPECT_NE(c.ingredientName, "Torta de palmiste");
+    for (const ValueChange& c : plan.changes)
+        EXPECT_NE(plan.ingredientName(c), "Torta de palmiste");
 }
 
 TEST_F(ImportIntoSample, NothingIsHalfImported) {
