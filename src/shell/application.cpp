@@ -122,6 +122,7 @@ MainWindow& VexaApp::createMainWindow() {
     main_->userName = [] { return QString::fromStdString(SisOpc().Nombre); };
     main_->company = [] { return QString::fromStdString(SisOpc().Compania); };
     main_->readOnly = [] { return SisOpc().RO; };
+    main_->settingsFile = settingsFile_;
     sink_.setTarget(main_.get());
     setRequests(&sink_);
     ws_->ui().shell = main_.get();

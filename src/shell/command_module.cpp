@@ -100,7 +100,10 @@ void CommandModule::createActions() {
         ws_.createWithDialog();
         emit captionRefresh();
     };
-    handlers_["acGuardar"] = [this] { ws_.save(); };
+    handlers_["acGuardar"] = [this] {
+        ws_.save();
+        emit captionRefresh();
+    };
     handlers_["acGuardarcomo"] = [this] {
         ws_.saveAs();
         emit captionRefresh();

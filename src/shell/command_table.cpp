@@ -23,7 +23,7 @@ const std::vector<CommandSpec>& commandTable() {
         {"acAcerca", "Acerca de Vexa", "", "Muestra los creditos", 16, 0},
         {"acNuevo", "Nueva base de datos", "", "Crear una base de datos vacia", 17, 5},
         {"acAbrir", "Abrir vxf...", "Ctrl+A", "Abrir vxf", -1, 1},
-        {"acGuardar", "&Guardar vxf", "", "Guardar base de datos actual", -1, 4},
+        {"acGuardar", "&Guardar vxf", "Ctrl+Shift+G", "Guardar base de datos actual", -1, 4},
         {"acGuardarcomo", "Guardar &como...", "", "", -1, 11},
         {"acImport", "&Importar kel...", "", "", -1, 0},
         {"acLotes", "Ejecutar Lotexa", "", "Ejecuta el utilitario para manejo de lotes", -1, 0},

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QScreen>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include "shell/command_table.h"
 #include "shell/startup.h"
 #include "shell/workspace_service.h"
+#include "store/recent_files.h"
 
 namespace vexa {
 
@@ -84,6 +86,7 @@ MainWindow::MainWindow(WorkspaceService& ws, QWidget* parent) : QMainWindow(pare
         statusBar()->addPermanentWidget(l, l == status_[2] ? 1 : 0);
     }
     connect(commands_, &CommandModule::captionRefresh, this, &MainWindow::refreshCaption);
+    ws_.modifiedChanged = [this] { setWindowModified(true); };
     connect(commands_, &CommandModule::quitRequested, this, &MainWindow::close);
     connect(area_, &QMdiArea::subWindowActivated, this, &MainWindow::mergeChildMenus);
     // Never larger than the screen (a 1024 x 768 display, a desktop without a window manager
@@ -97,6 +100,10 @@ void MainWindow::buildMenus() {
     for (const MenuSpec& m : mainMenus()) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(m.title));
         topMenus_ << menu;
+        if (QString::fromUtf8(m.title) == "&Sistema") {
+            systemMenu_ = menu;
+            connect(menu, &QMenu::aboutToShow, this, &MainWindow::fillRecentFiles);
+        }
         QList<QMenu*> stack{menu};
         for (const char* item : m.items) {
             QString s = QString::fromUtf8(item);
@@ -177,6 +184,80 @@ void MainWindow::mergeChildMenus(QMdiSubWindow* active) {
     commands_->action("WindowClose1")->setEnabled(active != nullptr);
 }
 
+MainWindow::~MainWindow() {
+    ws_.modifiedChanged = nullptr;
+}
+
+void MainWindow::rememberCurrentFile() {
+    if (settingsFile.empty() || !ws_.connected() || ws_.currentFile().empty()) return;
+    try {
+        const std::vector<std::string> now = LoadRecentFiles(settingsFile);
+        const std::vector<std::string> next = withRecentFile(now, ws_.currentFile());
+        if (next != now) SaveRecentFiles(settingsFile, next);
+    } catch (const std::exception&) {
+        // The list is a convenience: a settings file that cannot be written costs only it.
+    }
+}
+
+void MainWindow::fillRecentFiles() {
+    for (QAction* a : recentActions_) {
+        systemMenu_->removeAction(a);
+        a->deleteLater();
+    }
+    recentActions_.clear();
+    if (settingsFile.empty() || !systemMenu_) return;
+    std::vector<std::string> files;
+    try {
+        files = LoadRecentFiles(settingsFile);
+    } catch (const std::exception&) {
+        return;
+    }
+    // Just above "Salir", after a line of their own.
+    QAction* before = commands_->action("acSalir");
+    const QList<QAction*> all = systemMenu_->actions();
+    const qsizetype at = all.indexOf(before);
+    if (at > 0 && all[at - 1]->isSeparator()) before = all[at - 1];
+    for (size_t i = 0; i < files.size(); ++i) {
+        const QString file = QString::fromStdString(files[i]);
+        const QFileInfo info(file);
+        auto* a = new QAction(
+            QString("&%1 %2  (%3)").arg(i + 1).arg(info.fileName(), info.absolutePath()),
+            systemMenu_);
+        a->setToolTip(file);
+        connect(a, &QAction::triggered, this, [this, file] { openRecent(file); });
+        systemMenu_->insertAction(before, a);
+        recentActions_ << a;
+    }
+    if (!recentActions_.isEmpty()) {
+        QAction* line = new QAction(systemMenu_);
+        line->setSeparator(true);
+        systemMenu_->insertAction(recentActions_.first(), line);
+        recentActions_.prepend(line);
+    }
+}
+
+void MainWindow::openRecent(const QString& file) {
+    if (!QFileInfo::exists(file)) {
+        dialogs().showInfo("El archivo '" + file.toStdString() +
+                           "' ya no existe; se quitó de la lista de archivos recientes.");
+        try {
+            SaveRecentFiles(settingsFile,
+                            withoutRecentFile(LoadRecentFiles(settingsFile), file.toStdString()));
+        } catch (const std::exception& e) {
+            dialogs().showError(e.what());
+        }
+        return;
+    }
+    if (ws_.connected() && QFileInfo(file) == QFileInfo(QString::fromStdString(ws_.currentFile())))
+        return;
+    try {
+        ws_.open(file.toStdString());
+    } catch (const std::exception& e) {
+        dialogs().showError(e.what());
+    }
+    refreshCaption();
+}
+
 QString MainWindow::statusText(int panel) const {
     return status_[panel]->text();
 }
@@ -184,6 +265,8 @@ QString MainWindow::statusText(int panel) const {
 void MainWindow::refreshCaption() {
     bool ro = (readOnly && readOnly()) || ws_.fileReadOnly();
     setWindowTitle(QString::fromStdString(mainCaption(ws_.title(), ws_.currentFile(), ro)));
+    setWindowModified(ws_.connected() && ws_.modified());
+    rememberCurrentFile();
     status_[0]->setText(QString("%1 rev %2").arg(kAppTitle, kRevision));
     status_[1]->setText(userName ? userName() : QString());
     status_[2]->setText(QString::fromStdString(ws_.currentFile()));

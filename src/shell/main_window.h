@@ -6,6 +6,8 @@
 #include <QMdiArea>
 #include <QPointer>
 
+#include <filesystem>
+
 #include "shell/command_module.h"
 
 namespace vexa {
@@ -16,6 +18,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(WorkspaceService& ws, QWidget* parent = nullptr);
+    ~MainWindow() override;
     CommandModule& commands() { return *commands_; }
     QMdiArea* mdiArea() const { return area_; }
     QMenu* menu(const QString& title) const;
@@ -25,6 +28,11 @@ public:
     std::function<QString()> userName;
     std::function<QString()> company;
     std::function<bool()> readOnly;
+    // The settings file that keeps the workspaces opened last ("Sistema" lists them); none
+    // when empty.
+    std::filesystem::path settingsFile;
+    // The entries of the workspaces opened last, as the "Sistema" menu shows them now.
+    QList<QAction*> recentFileActions() const { return recentActions_; }
 
 protected:
     bool event(QEvent* e) override;
@@ -34,6 +42,9 @@ private:
     void buildMenus();
     void mergeChildMenus(QMdiSubWindow* active);
     void fillWindowMenu();
+    void rememberCurrentFile();
+    void fillRecentFiles();
+    void openRecent(const QString& file);
 
     WorkspaceService& ws_;
     QMdiArea* area_;
@@ -44,6 +55,8 @@ private:
     QList<QAction*> mergedMenus_;
     QPointer<ChildWindow> activeChild_;
     QLabel* status_[3];
+    QMenu* systemMenu_ = nullptr;
+    QList<QAction*> recentActions_;
 };
 
 }  // namespace vexa

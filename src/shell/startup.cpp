@@ -23,7 +23,8 @@ std::string NombreBD(const std::string& title, const std::string& currentFile) {
 }
 
 std::string mainCaption(const std::string& title, const std::string& currentFile, bool readOnly) {
-    std::string c = std::string(kAppTitle) + " - " + NombreBD(title, currentFile);
+    // "[*]": the window shows a mark there while the workspace has unsaved changes.
+    std::string c = std::string(kAppTitle) + " - " + NombreBD(title, currentFile) + "[*]";
     if (readOnly) c += " [Sólo lectura]";
     return c;
 }

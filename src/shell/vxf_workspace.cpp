@@ -201,7 +201,9 @@ bool VxfWorkspace::modified() const {
     return vxf_->DBModified;
 }
 void VxfWorkspace::setModified() {
+    const bool was = vxf_->DBModified;
     vxf_->DBModified = true;
+    if (!was && modifiedChanged) modifiedChanged();
 }
 
 }  // namespace vexa

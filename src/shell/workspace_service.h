@@ -2,6 +2,7 @@
 // What the shell asks of the open workspace: the lifecycle operations and the values the
 // caption, status bar and dialogs show. The program binds it to the workspace module; tests
 // may bind a fake.
+#include <functional>
 #include <string>
 
 #include "catalog/catalog_context.h"
@@ -41,6 +42,9 @@ public:
     virtual void setProps(const WorkspaceProps& p) = 0;
     virtual bool modified() const = 0;
     virtual void setModified() = 0;
+    // Told when the workspace first changes after an open or a save (the main window marks
+    // its title).
+    std::function<void()> modifiedChanged;
 };
 
 }  // namespace vexa

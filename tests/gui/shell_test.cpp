@@ -340,21 +340,21 @@ TEST_F(ShellFixture, PropertiesChangeTheCaptionAtOnceAndTheFileOnlyOnSave) {
     d.title->setText("Granja Norte");
     d.accept();
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.windowTitle(), "Vexa 3.1 - Granja Norte");
+    EXPECT_EQ(w.windowTitle(), "Vexa 3.1 - Granja Norte[*]");
     EXPECT_TRUE(dialogs.questions.empty());    // no conversion without dry-matter values
     EXPECT_TRUE(app->workspace().modified());  // so that closing offers to keep the change
     dialogs.yesNo = {false, false};
     SisOpc().RO = true;
     w.refreshCaption();
-    EXPECT_EQ(w.windowTitle(), "Vexa 3.1 - Granja Norte [Sólo lectura]");
+    EXPECT_EQ(w.windowTitle(), "Vexa 3.1 - Granja Norte[*] [Sólo lectura]");
     SisOpc().RO = false;
     app->shutdown();
 }
 
 TEST(Caption, TitleFileAndReadOnly) {
-    EXPECT_EQ(mainCaption("Granja", "/d/Granja.vxf", false), "Vexa 3.1 - Granja");
-    EXPECT_EQ(mainCaption("", "/d/Mi base.vxf", false), "Vexa 3.1 - /d/Mi base");
-    EXPECT_EQ(mainCaption("Granja", "/d/Granja.vxf", true), "Vexa 3.1 - Granja [Sólo lectura]");
+    EXPECT_EQ(mainCaption("Granja", "/d/Granja.vxf", false), "Vexa 3.1 - Granja[*]");
+    EXPECT_EQ(mainCaption("", "/d/Mi base.vxf", false), "Vexa 3.1 - /d/Mi base[*]");
+    EXPECT_EQ(mainCaption("Granja", "/d/Granja.vxf", true), "Vexa 3.1 - Granja[*] [Sólo lectura]");
 }
 
 TEST(SingleInstanceTest, SecondStartHandsOverCodeThree) {
@@ -532,7 +532,7 @@ TEST(MainWindowClose, KeepsTheProgramWhenTheWorkspaceCouldNotBeClosed) {
     MainWindow w(ws);
     w.show();
     w.refreshCaption();
-    EXPECT_EQ(w.windowTitle(), "Vexa 3.1 - /d/Granja");
+    EXPECT_EQ(w.windowTitle(), "Vexa 3.1 - /d/Granja[*]");
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(w.isVisible());
     ws.closeSucceeds = true;
