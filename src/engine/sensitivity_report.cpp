@@ -67,7 +67,7 @@ void TMixObject::WriteNutrientSensitivity() {
     for (const TNutriente& n : Nutrients) {
         const std::string name = ItemName(kNameNutrient, n.Codigo);
         const std::string unit = NutrientUnit(n.Codigo);
-        const std::string maxText = n.Max > Fixed4() ? n.Max.toString() : "";
+        const std::string maxText = n.Max > Fixed4() ? formatText("%.4f", {n.Max}) : "";
         if (!n.Fuera && n.SensibExact > kNoDual)
             doc.AppendLine(formatText("%-25s %-12s %10.4f %10.4f %10s ",
                                       {name, unit, n.Min, n.Cantidad, maxText}) +
@@ -99,10 +99,11 @@ void TMixObject::WritePriceSensitivity() {
         const TInsumo& it = Ingredients[o.Indice];
         const std::string name = ItemName(kNameIngredient, it.Codigo);
         // an end without limit is left blank
-        const std::string low = it.NoPriceFloor ? std::string() : it.PrecioMin.toString();
+        const std::string low =
+            it.NoPriceFloor ? std::string() : formatText("%.4f", {it.PrecioMin});
         if (!it.NoPriceCeiling)
             doc.AppendLine(formatText("%-25s %10s %10.4f %10s",
-                                      {name, low, it.Precio, it.PrecioMax.toString()}));
+                                      {name, low, it.Precio, formatText("%.4f", {it.PrecioMax})}));
         else if (!it.NoPriceFloor)
             doc.AppendLine(formatText("%-25s %10.4f %10.4f", {name, it.PrecioMin, it.Precio}));
         else

@@ -181,7 +181,9 @@ std::string formatOne(std::string_view fmt, const Spec& sp, const FormatArg& a,
             roundDecimal(d, prec, ip, fp);
             if (sp.type != 'f') ip = groupThousands(ip, nf.thousandsSeparator);
             std::string body = ip;
-            if (prec > 0) body += (sp.type == 'f' ? std::string(".") : nf.decimalSeparator) + fp;
+            // Every kind takes the format's decimal separator (the user's in the desktop
+            // program, the point in vexa-cli and in files); only %n and %m group thousands.
+            if (prec > 0) body += nf.decimalSeparator + fp;
             if (sp.type == 'm') body = nf.currencySymbol + body;
             // No "-0.00": a value that rounds to zero prints without sign.
             bool negative = d.negative && (ip.find_first_not_of('0') != std::string::npos ||

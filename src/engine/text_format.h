@@ -1,7 +1,8 @@
 #pragma once
 // printf-style report formatting: %s %d %f %n %m %% with flags, widths, precisions and the
 // "N:" argument index, as the report format texts are written. Widths of %s count characters
-// (UTF-8 code points), not bytes. %n and %m follow the NumberFormat given.
+// (UTF-8 code points), not bytes. %f, %n and %m take the NumberFormat's decimal separator;
+// %n and %m also its thousands separator and %m its currency.
 #include "engine/fixed4.h"
 
 #include <cstdint>

@@ -12,8 +12,9 @@ namespace vexa {
 
 namespace {
 
+// 4 decimals with the report's decimal separator.
 std::string fixedText(Fixed4 v) {
-    return v.toString();
+    return formatText("%.4f", {v});
 }
 
 // A cost column of the summary: 4 decimals, more where a dual per kcal needs them.

@@ -147,6 +147,32 @@ TEST_F(EngineReports, RatioSectionSensitivityAndDiagnosis) {
     expectGolden("ratios.txt", r.doc.Text() + bad.doc.Text());
 }
 
+// With the decimal comma of a Spanish desktop, every number of every report takes it: no
+// "30.0000%" beside "54,00". Headings keep their own texts ("±1.00%").
+TEST_F(EngineReports, ADecimalCommaReachesEveryNumberOfEveryReport) {
+    setReportNumberFormat(NumberFormat{".", ",", "$", 2});
+    MixRun r(pollo().build());
+    mix(r);
+    r->WriteSolution();
+    r->WriteNutrientContribution(true);
+    r->WriteIngredientSensitivity();
+    r->WriteNutrientSensitivity();
+    r->WritePriceSensitivity();
+    std::string text = r.doc.Text();
+    ASSERT_NE(text.find("0,"), std::string::npos);
+    for (const char* heading : {"±1.00", "±0.10", "±0.01"})
+        for (size_t at; (at = text.find(heading)) != std::string::npos;)
+            text.replace(at, std::string(heading).size(), "±");
+    for (size_t i = 1; i + 1 < text.size(); ++i)
+        if (text[i] == '.' && std::isdigit(static_cast<unsigned char>(text[i - 1])) &&
+            std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
+            // A thousands point groups exactly three digits before a comma.
+            const size_t end = text.find_first_not_of("0123456789", i + 1);
+            EXPECT_TRUE(end == i + 4 && end < text.size() && (text[end] == ',' || text[end] == '.'))
+                << "a decimal point in: " << text.substr(i < 30 ? 0 : i - 30, 60);
+        }
+}
+
 TEST_F(EngineReports, AskingTwiceAppendsTwice) {
     MixRun r(pollo().build());
     mix(r);

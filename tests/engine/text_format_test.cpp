@@ -112,8 +112,10 @@ TEST(FormatText, NonFiniteDoubles) {
 TEST(FormatText, OtherSeparators) {
     NumberFormat nf = numberFormat(".", ",", "S/ ", 3);
     EXPECT_EQ(formatText("%.2n", {F(12345678900)}, nf), "1.234.567,89");
-    EXPECT_EQ(formatText("%m", {F(12345)}, nf), "S/ 1,235");            // 1.2345 with 3 decimals
-    EXPECT_EQ(formatText("%.2f", {F(12345678900)}, nf), "1234567.89");  // %f ignores them
+    EXPECT_EQ(formatText("%m", {F(12345)}, nf), "S/ 1,235");  // 1.2345 with 3 decimals
+    // %f takes the decimal separator (as the desktop's reports show it) but never groups.
+    EXPECT_EQ(formatText("%.2f", {F(12345678900)}, nf), "1234567,89");
+    EXPECT_EQ(formatText("%.4f : 1", {F(4670)}, nf), "0,4670 : 1");
     NumberFormat noGroup = numberFormat("", ".", "$", 2);
     EXPECT_EQ(formatText("%.1n", {F(123456789)}, noGroup), "12345.7");
 }

@@ -54,7 +54,9 @@ TEST(Locale, ReportNumbersUseTheUsersSeparators) {
     } else if (lcAll.startsWith("es_MX")) {
         EXPECT_EQ(formatText("%.2n", {1234.5}, nf), "1,234.50");
     }
-    EXPECT_EQ(formatText("%.2f", {1234.5}, nf), "1234.50");  // %f keeps its point
+    // %f takes the user's decimal separator too, never a thousands one.
+    EXPECT_EQ(formatText("%.2f", {1234.5}, nf),
+              (QString("1234") + locale.decimalPoint() + "50").toStdString());
 }
 
 TEST(Locale, QtsOwnButtonsAreInSpanish) {
