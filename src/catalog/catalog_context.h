@@ -2,6 +2,7 @@
 // What the catalogue windows need from the open workspace, filled by the shell when a
 // workspace is connected (tests fill it with a database of their own).
 #include <functional>
+#include <string>
 
 namespace vexa {
 
@@ -20,6 +21,9 @@ struct CatalogContext {
     Tdm* dm = nullptr;                   // the data-access services on db
     std::function<void()> markModified;  // sets DBModified
     std::function<WorkspaceProps()> props;
+    // Why the workspace may not be changed (the system's read-only mode, a file opened
+    // read-only); empty when it may. The catalogue windows then show and export, never change.
+    std::function<std::string()> readOnlyReason;
     // Process-wide flags shared between the catalogue windows.
     bool nutrientsChanged = false;
     bool ingredientsChanged = false;
@@ -31,6 +35,7 @@ struct CatalogContext {
         if (markModified) markModified();
     }
     WorkspaceProps workspace() const { return props ? props() : WorkspaceProps{}; }
+    std::string readOnlyText() const { return readOnlyReason ? readOnlyReason() : std::string(); }
 };
 
 CatalogContext& catalogContext();

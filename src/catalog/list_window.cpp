@@ -7,9 +7,12 @@
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QUrl>
 
+#include "catalog/catalog_context.h"
 #include "catalog/click_sound.h"
 #include "catalog/dialogs.h"
 #include "catalog/qt_dialogs.h"
@@ -247,6 +250,12 @@ void ListWindow::updateActions() {
 
 void ListWindow::setActiveChild(bool active) {
     list_.activated(active);
+    // Why nothing here can be changed, where the user looks for it.
+    if (!active) return;
+    const std::string why = catalogContext().readOnlyText();
+    if (!why.empty())
+        if (auto* main = qobject_cast<QMainWindow*>(window()))
+            main->statusBar()->showMessage(QString::fromStdString(why));
 }
 
 void ListWindow::childRequest(int code, qint64) {

@@ -133,7 +133,8 @@ void RecordList::reopen() {
 }
 
 bool RecordList::canModify() const {
-    return isOpen() && !db_.readOnly() && !(query_.modify.empty() && query_.insert.empty());
+    return isOpen() && !db_.readOnly() && catalogContext().readOnlyText().empty() &&
+           !(query_.modify.empty() && query_.insert.empty());
 }
 
 int RecordList::fieldIndex(const std::string& name) const {

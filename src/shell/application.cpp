@@ -36,6 +36,17 @@ NumberFormat localeNumberFormat(const QLocale& locale) {
     return nf;
 }
 
+std::string readOnlyReason(const WorkspaceService& ws) {
+    if (!ws.connected()) return {};
+    if (ws.readOnly())
+        return "Modo sólo lectura (Sistema > Opciones del sistema): los catálogos se pueden "
+               "ver y exportar, no modificar.";
+    if (ws.fileReadOnly())
+        return "El archivo se abrió en sólo lectura (lo usa otro programa, no se puede escribir "
+               "o está dañado): los catálogos se pueden ver y exportar, no modificar.";
+    return {};
+}
+
 VexaApp::VexaApp(AppFolders f) : settingsFile_(f.settingsFile) {
     StandardFolders sf = standardFolders(CarpetaDocumentos(f.documents));
     folders_ = sf;
@@ -69,6 +80,7 @@ VexaApp::~VexaApp() {
     ctx.dm = nullptr;
     ctx.markModified = nullptr;
     ctx.props = nullptr;
+    ctx.readOnlyReason = nullptr;
     setRequests(nullptr);
 }
 
@@ -82,6 +94,7 @@ void VexaApp::connected(Database& db) {
     ctx.markModified = [this] { ws_->setModified(); };
     ctx.props = [this] { return ws_->props(); };
     ctx.nutrientsChanged = ctx.ingredientsChanged = ctx.sideBySide = false;
+    ctx.readOnlyReason = [this] { return readOnlyReason(*ws_); };
 }
 
 void VexaApp::createSampleIfFirstStart() {

@@ -23,6 +23,9 @@ namespace vexa {
 // the user reads; stored numbers never depend on it).
 NumberFormat localeNumberFormat(const QLocale& locale);
 
+// Why the open workspace may not be changed, for the status bar; empty when it may.
+std::string readOnlyReason(const WorkspaceService& ws);
+
 struct AppFolders {
     std::filesystem::path documents;
     std::filesystem::path settingsFile;  // VEXA.INI

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStatusBar>
 #include <QToolBar>
 #include <fstream>
 
@@ -14,7 +15,9 @@
 #include "shell/application.h"
 #include "shell/help_guide.h"
 #include "shell/settings_dialogs.h"
+#include "store/sample_workspace.h"
 #include "store/settings.h"
+#include "store/workspace.h"
 #include "test_paths.h"
 
 namespace vexa::test {
@@ -163,6 +166,39 @@ std::string catalogueDump(Database& db) {
     return out;
 }
 
+// Every catalogue window shows its rows and exports them, but offers no change by any way
+// in, and the status bar says why (`reason` is the start of it).
+void expectCatalogueCannotChange(MainWindow& w, const QString& reason) {
+    CommandModule& cm = w.commands();
+    const char* editing[] = {"DataSetEdit1",   "DataSetPost1",   "DataSetCancel1",
+                             "DataSetInsert1", "DataSetDelete1", "acOrdenS",
+                             "acOrdenB",       "acCopiar",       "acInsAll"};
+    for (const char* command : {"acNut", "acIns", "acCN", "acCxN", "acPrec"}) {
+        cm.action(command)->trigger();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        auto* list = qobject_cast<ListWindow*>(w.mdiArea()->activeSubWindow()->widget());
+        ASSERT_NE(list, nullptr) << command;
+        EXPECT_TRUE(w.statusBar()->currentMessage().startsWith(reason))
+            << command << ss(w.statusBar()->currentMessage());
+        ASSERT_GT(list->list().rowCount(), 0) << command;
+        for (const char* name : editing) {
+            QAction* a = list->action(name);
+            if (a) {
+                EXPECT_FALSE(a->isEnabled()) << command << name;
+            }
+        }
+        // Reaching the list another way (keys, double-click) changes nothing either.
+        list->list().first();
+        EXPECT_FALSE(list->list().edit()) << command;
+        EXPECT_FALSE(list->list().insert()) << command;
+        EXPECT_FALSE(list->list().remove()) << command;
+        list->list().doubleClick();
+        EXPECT_FALSE(list->list().editing()) << command;
+        // Viewing stays possible.
+        EXPECT_TRUE(list->action("acEExport")->isEnabled()) << command;
+    }
+}
+
 }  // namespace
 
 TEST_F(MainWindowFixture, ReadOnlyModeDisablesEveryEditingCommandAndChangesNothing) {
@@ -182,31 +218,7 @@ TEST_F(MainWindowFixture, ReadOnlyModeDisablesEveryEditingCommandAndChangesNothi
     EXPECT_FALSE(cm.action("acBDE")->isEnabled());
     EXPECT_TRUE(cm.action("acProp")->isEnabled());  // opens to be read
 
-    const char* editing[] = {"DataSetEdit1",   "DataSetPost1",   "DataSetCancel1",
-                             "DataSetInsert1", "DataSetDelete1", "acOrdenS",
-                             "acOrdenB",       "acCopiar",       "acInsAll"};
-    for (const char* command : {"acNut", "acIns", "acCN", "acCxN", "acPrec"}) {
-        cm.action(command)->trigger();
-        settle();
-        auto* list = qobject_cast<ListWindow*>(w.mdiArea()->activeSubWindow()->widget());
-        ASSERT_NE(list, nullptr) << command;
-        ASSERT_GT(list->list().rowCount(), 0) << command;
-        for (const char* name : editing) {
-            QAction* a = list->action(name);
-            if (a) {
-                EXPECT_FALSE(a->isEnabled()) << command << name;
-            }
-        }
-        // Reaching the list another way (keys, double-click) changes nothing either.
-        list->list().first();
-        EXPECT_FALSE(list->list().edit()) << command;
-        EXPECT_FALSE(list->list().insert()) << command;
-        EXPECT_FALSE(list->list().remove()) << command;
-        list->list().doubleClick();
-        EXPECT_FALSE(list->list().editing()) << command;
-        // Viewing stays possible.
-        EXPECT_TRUE(list->action("acEExport")->isEnabled()) << command;
-    }
+    expectCatalogueCannotChange(w, "Modo sólo lectura");
 
     PropertiesDialog d(app->workspace(), *app->services(), &w);
     EXPECT_TRUE(d.title->isReadOnly());
@@ -227,6 +239,34 @@ TEST_F(MainWindowFixture, ReadOnlyModeDisablesEveryEditingCommandAndChangesNothi
     EXPECT_TRUE(dialogs.questions.empty());  // nothing to save
     EXPECT_TRUE(dialogs.errors.empty());
     EXPECT_EQ(fileHash(vxf), before);
+}
+
+TEST_F(MainWindowFixture, AWorkspaceOpenedReadOnlyOffersNoChangeInTheCatalogue) {
+    MainWindow& w = start();
+    // Another program holds this workspace; the user agrees to open it read-only.
+    const fs::path held = fs::path(SisOpc().VXFPath) / "Otra.vxf";
+    app->workspace().vxf().CrearVXF(
+        held, [](Database& db, TDBDef& def) { fillSampleWorkspace(db, def); });
+    WorkspaceUi holderUi;
+    WorkspaceSettings other;
+    other.workRoot = fs::path(tmp.path().toStdString()) / "otro";
+    other.vxfPath = other.documents = other.privateFolder = other.workRoot;
+    fs::create_directories(other.workRoot);
+    Tdmvxf holder(other, holderUi);
+    holder.AbrirVXF(held);
+    ASSERT_EQ(holder.OpenStage, kStageOk);
+    dialogs.files = {held.string()};
+    dialogs.yesNo = {true};
+    w.commands().action("acAbrir")->trigger();
+    settle();
+    ASSERT_EQ(app->workspace().currentFile(), held.string());
+    ASSERT_TRUE(app->workspace().fileReadOnly());
+    Database& db = *app->workspace().database();
+    const std::string data = catalogueDump(db);
+    expectCatalogueCannotChange(w, "El archivo se abrió en sólo lectura");
+    EXPECT_EQ(catalogueDump(db), data);
+    EXPECT_FALSE(app->workspace().modified());
+    app->shutdown();
 }
 
 }  // namespace vexa::test
