@@ -67,7 +67,13 @@ bool FormulaEditor::open(int formula, int group) {
         return false;
     }
     reload();
+    stale_ = false;
     return true;
+}
+
+void FormulaEditor::changed() {
+    stale_ = true;
+    if (markModified) markModified();
 }
 
 std::string FormulaEditor::caption() const {
@@ -77,8 +83,11 @@ std::string FormulaEditor::caption() const {
 
 void FormulaEditor::reload() {
     if (!row_) return;
-    // Prices change in other windows; the Precio column and the export follow them.
-    prices_ = ingredientPrices(db_, dm_.PrecioGrupo(row_->Cat));
+    // Prices change in other windows; the Precio column and the export follow them, and
+    // the last run's results no longer answer for them.
+    auto prices = ingredientPrices(db_, dm_.PrecioGrupo(row_->Cat));
+    if (prices != prices_) stale_ = true;
+    prices_ = std::move(prices);
     ingredients_ = readRestrictions(db_, row_->Codigo, true, sortIns_);
     nutrients_ = readRestrictions(db_, row_->Codigo, false, sortNut_);
     ratios_ = formulaRatios(db_, row_->Codigo);
@@ -149,7 +158,7 @@ bool FormulaEditor::postIngredient(int cni, double shownMin, double shownMax) {
         dialogs().showError(std::string("No se guardó la restricción: ") + e.what());
         return false;
     }
-    if (markModified) markModified();
+    changed();
     reload();
     return true;
 }
@@ -172,7 +181,7 @@ bool FormulaEditor::postNutrient(int cni, std::optional<double> min, std::option
         dialogs().showError(std::string("No se guardó la restricción: ") + e.what());
         return false;
     }
-    if (markModified) markModified();
+    changed();
     reload();
     return true;
 }
@@ -207,7 +216,7 @@ void FormulaEditor::insertIngredients() {
     for (const auto& r : ingredients_) restricted.insert(r.CNI);
     for (int code : chooseMissing(ChoiceSpec::ingredients(), all, restricted, choiceDialog)) {
         dm_.AgregarRestrIns(row_->Codigo, code, Fixed4(), Fixed4::fromInt(100), Fixed4());
-        if (markModified) markModified();
+        changed();
         reload();
         for (size_t i = 0; i < ingredients_.size(); ++i)
             if (ingredients_[i].CNI == code) editIngredient(static_cast<int>(i));
@@ -227,7 +236,7 @@ void FormulaEditor::insertNutrients() {
         dm_.AgregarRestrNut(row_->Codigo, code, Fixed4(), Fixed4(), Fixed4());
         // A new nutrient row has no maximum until the user gives one.
         updateRestriction(db_, false, row_->Codigo, code, Fixed4(), std::nullopt);
-        if (markModified) markModified();
+        changed();
         reload();
         for (size_t i = 0; i < nutrients_.size(); ++i)
             if (nutrients_[i].CNI == code) editNutrient(static_cast<int>(i));
@@ -243,7 +252,7 @@ void FormulaEditor::deleteRow(bool ingredient, int row) {
         dialogs().showError(std::string("No se borró la restricción: ") + e.what());
         return;
     }
-    if (markModified) markModified();
+    changed();
     reload();
 }
 
@@ -255,7 +264,7 @@ void FormulaEditor::copyRestrictions(bool ingredient) {
         dm_.ReemplazarRestrIns(source, row_->Codigo);
     else
         dm_.ReemplazarRestrNut(source, row_->Codigo);
-    if (markModified) markModified();
+    changed();
     reload();
 }
 
@@ -315,7 +324,7 @@ void FormulaEditor::factor(int row) {
             dialogs().showError(std::string("No se guardó la restricción: ") + e.what());
         }
     }
-    if (markModified) markModified();
+    changed();
     reload();
 }
 
@@ -402,6 +411,7 @@ bool FormulaEditor::run(ReportDocument& doc) {
     }
     if (!readOnly_) row_ = readFormulaRow(db_, row_->Codigo).value_or(*row_);
     reload();
+    stale_ = false;  // the run read the formula and the prices as they are now
     mix_->WriteHeader();
     mix_->WriteSolution();
     if (!mix_->Feasible && !mix_->Suggestions.empty() && suggestionsDialog &&
@@ -470,7 +480,7 @@ void FormulaEditor::applySuggestionsToRestrictions() {
         }
     }
     applyRatioSuggestions();
-    if (markModified) markModified();
+    changed();
     reload();
 }
 

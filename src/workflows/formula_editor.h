@@ -128,6 +128,9 @@ public:
     bool run(ReportDocument& doc);
     bool hasResults() const { return mix_ != nullptr && hasResults_; }
     bool resultColumnsShown() const { return resultsShown_; }
+    // A restriction or a price changed since the last run (or since the stored results were
+    // made): the results shown answer for the formula as it was.
+    bool resultsStale() const { return stale_; }
     TMixObject2* mix() const { return mix_.get(); }
     // What the status bar says after the run ("" when the results were stored).
     const std::string& runStatus() const { return runStatus_; }
@@ -157,6 +160,8 @@ public:
 
 private:
     bool checkedIngredient(double shownMin, double shownMax);
+    // A restriction changed: the results are stale and the workspace modified.
+    void changed();
     Database& db_;
     Tdm& dm_;
     RequestSink& requests_;
@@ -172,7 +177,7 @@ private:
     std::map<int32_t, Fixed4> prices_;
     std::unique_ptr<TMixObject2> mix_;
     ContentTable content_;
-    bool hasResults_ = false, resultsShown_ = false, accumulate_ = false;
+    bool hasResults_ = false, resultsShown_ = false, accumulate_ = false, stale_ = false;
     std::string runStatus_;
     std::map<int, Fixed4> runIns_, runNut_;
     std::set<int> outIns_, outNut_;

@@ -75,7 +75,7 @@ bool FormulaEditor::postRatio(int code, const RatioTerms& t) {
         dialogs().showError(std::string("No se guardó la restricción: ") + e.what());
         return false;
     }
-    if (markModified) markModified();
+    changed();
     reload();
     return true;
 }
@@ -106,7 +106,7 @@ void FormulaEditor::insertRatios() {
             dialogs().showError(std::string("No se guardó la restricción: ") + e.what());
             return;
         }
-        if (markModified) markModified();
+        changed();
         reload();
         for (size_t i = 0; i < ratios_.size(); ++i)
             if (ratios_[i].ratio.code == code) editRatio(static_cast<int>(i));
@@ -145,7 +145,7 @@ void FormulaEditor::deleteRatio(int row) {
         dialogs().showError(std::string("No se borró la restricción: ") + e.what());
         return;
     }
-    if (markModified) markModified();
+    changed();
     reload();
 }
 
@@ -162,7 +162,7 @@ void FormulaEditor::copyRatios() {
         dialogs().showError(std::string("No se copiaron las restricciones: ") + e.what());
         return;
     }
-    if (markModified) markModified();
+    changed();
     reload();
 }
 

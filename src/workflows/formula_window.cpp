@@ -2,6 +2,8 @@
 
 #include "workflows/grid_refill.h"
 
+#include <QGraphicsOpacityEffect>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -327,6 +329,11 @@ QWidget* FormulaWindow::buildResults() {
     tools->addWidget(toolFor(font, page));
     layout->addLayout(tools);
 
+    staleLabel_ = new QLabel(kStaleResults, page);
+    staleLabel_->setObjectName("staleResults");
+    staleLabel_->setStyleSheet("QLabel { color: #a00000; font-weight: bold; }");
+    staleLabel_->hide();
+    layout->addWidget(staleLabel_);
     auto* row = new QHBoxLayout;
     report_ = new ReportView(page);
     row->addWidget(report_, 1);
@@ -400,7 +407,12 @@ void FormulaWindow::fillGrids() {
                         f.setBold(true);
                         item->setFont(f);
                     }
-                    if (logic_.outOfRange(ingredients, row.CNI)) item->setForeground(Qt::red);
+                    if (logic_.resultsStale()) {
+                        item->setForeground(Qt::gray);
+                        item->setToolTip(kStaleResults);
+                    } else if (logic_.outOfRange(ingredients, row.CNI)) {
+                        item->setForeground(Qt::red);
+                    }
                 }
                 g->setItem(r, c, item);
             }
@@ -412,7 +424,21 @@ void FormulaWindow::fillGrids() {
     fill(true);
     fill(false);
     fillRatioGrid();
+    showStale();
     updateActions();
+}
+
+void FormulaWindow::showStale() {
+    const bool stale = logic_.resultsStale();
+    staleLabel_->setVisible(stale);
+    // The report stays readable and scrollable, only dimmed.
+    if (stale && !report_->graphicsEffect()) {
+        auto* dim = new QGraphicsOpacityEffect(report_);
+        dim->setOpacity(0.45);
+        report_->setGraphicsEffect(dim);
+    } else if (!stale && report_->graphicsEffect()) {
+        report_->setGraphicsEffect(nullptr);
+    }
 }
 
 void FormulaWindow::showResults(bool on) {

@@ -18,6 +18,8 @@
 
 namespace vexa {
 
+inline const char* const kStaleResults = "Resultados anteriores al último cambio";
+
 class FormulaWindow : public ChildWindow {
     Q_OBJECT
 public:
@@ -62,6 +64,8 @@ private:
     void fillGrids();
     void updateActions();
     void showResults(bool on);
+    // Greys the results (the Resultado columns, the report) while they are out of date.
+    void showStale();
     void reportCommand(FormulaEditor::Report r);
     void pageOrReport(int page, FormulaEditor::Report r);
     void sortBy(bool ingredients, int column);
@@ -79,6 +83,7 @@ private:
     QPushButton *propChange_, *propOk_, *propCancel_;
     QTableWidget *insGrid_, *nutGrid_, *ratGrid_ = nullptr;
     ReportView* report_;
+    QLabel* staleLabel_;
     QLabel* status_;
     QList<QAction*> commands_;
     QMenu* menu_;

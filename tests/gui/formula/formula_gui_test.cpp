@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -121,6 +122,13 @@ TEST_F(FormulaGui, APriceChangedInThePricesWindowShowsInTheOpenFormula) {
     ASSERT_NE(f, nullptr);
     const std::string name = f->ingredientGrid()->item(0, 0)->text().toStdString();
     const QString before = f->ingredientGrid()->item(0, 5)->text();
+    // Results of a first run, then out of date once the price changes, until F9.
+    f->runMix();
+    settle();
+    auto* staleLabel = f->findChild<QLabel*>("staleResults");
+    ASSERT_NE(staleLabel, nullptr);
+    EXPECT_TRUE(staleLabel->isHidden());
+    EXPECT_NE(f->ingredientGrid()->item(0, 3)->foreground().color(), QColor(Qt::gray));
     w.commands().action("acPrec")->trigger();
     settle();
     auto* prices = active<NutrientValuesWindow>(w);
@@ -142,9 +150,15 @@ TEST_F(FormulaGui, APriceChangedInThePricesWindowShowsInTheOpenFormula) {
     const QString shown = formatUserNumber(9.8765, 4);
     ASSERT_NE(before, shown);
     EXPECT_EQ(f->ingredientGrid()->item(0, 5)->text(), shown);
+    EXPECT_FALSE(staleLabel->isHidden());
+    EXPECT_EQ(staleLabel->text(), "Resultados anteriores al último cambio");
+    EXPECT_EQ(f->ingredientGrid()->item(0, 3)->foreground().color(), QColor(Qt::gray));
+    EXPECT_NE(f->report()->graphicsEffect(), nullptr);
     f->runMix();
     settle();
     ASSERT_TRUE(f->editor().hasResults());
+    EXPECT_TRUE(staleLabel->isHidden());
+    EXPECT_EQ(f->report()->graphicsEffect(), nullptr);
     EXPECT_EQ(f->ingredientGrid()->item(0, 5)->text(), shown);
     for (const TInsumo& g : f->editor().mix()->Ingredients)
         if (g.Codigo == f->editor().ingredients()[0].CNI) {

@@ -383,6 +383,59 @@ TEST_F(FormulaEditorTest, ChangingAPriceInsertsOrUpdatesTheValue) {
     EXPECT_EQ(e->price(2), Fixed4::fromDouble(4.5));
 }
 
+TEST_F(FormulaEditorTest, ResultsAreOutOfDateAfterEveryChangeUntilTheNextRun) {
+    struct Case {
+        const char* change;
+        std::function<void(FormulaEditor&, Database&)> make;
+        bool stale;
+    };
+    const std::vector<Case> cases = {
+        {"a nutrient's limit", [](FormulaEditor& e, Database&) { e.postNutrient(2, 21, {}); },
+         true},
+        {"an ingredient's limit", [](FormulaEditor& e, Database&) { e.postIngredient(1, 0, 90); },
+         true},
+        {"a refused limit (nothing stored)",
+         [](FormulaEditor& e, Database&) { e.postIngredient(1, 90, 10); }, false},
+        {"a deleted restriction", [](FormulaEditor& e, Database&) { e.deleteRow(false, 1); }, true},
+        {"restrictions copied from another formula",
+         [](FormulaEditor& e, Database&) {
+             e.formulaChooser = [](const std::vector<FormulaChoice>&) { return 2; };
+             e.copyRestrictions(false);
+         },
+         true},
+        {"its own price changed",
+         [](FormulaEditor& e, Database&) {
+             e.valueDialog = [](const ValueEntry&) {
+                 return std::optional<ValueAnswer>(ValueAnswer{9.25, 0});
+             };
+             e.changePrice(0);
+         },
+         true},
+        {"a price changed in another window",
+         [](FormulaEditor& e, Database& db) {
+             db.exec("UPDATE Val SET Valor = 7 WHERE Ins = 2 AND Nut = 1");
+             e.reload();
+         },
+         true},
+        {"nothing changed, only re-read", [](FormulaEditor& e, Database&) { e.reload(); }, false},
+        {"sorted", [](FormulaEditor& e, Database&) { e.sort(true, RestrictionSort::Name); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        db.exec("UPDATE Val SET Valor = 3 WHERE Ins = 1 AND Nut = 1");
+        auto e = editor(1);
+        EXPECT_FALSE(e->resultsStale());
+        MemoryReportDocument doc;
+        e->run(doc);
+        ASSERT_FALSE(e->resultsStale());
+        c.make(*e, db);
+        EXPECT_EQ(e->resultsStale(), c.stale);
+        e->run(doc);
+        EXPECT_FALSE(e->resultsStale());
+        dialogs.errors.clear();
+    }
+}
+
 TEST_F(FormulaEditorTest, ClosingTellsTheFormulasList) {
     auto e = editor(1);
     e->notifyLists();
