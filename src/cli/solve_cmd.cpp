@@ -249,7 +249,7 @@ int solveFormulaFile(const SolveRequest& request, std::ostream& out, std::ostrea
         std::any_of(request.reports.begin(), request.reports.end(),
                     [](const std::string& r) { return r == "content" || r == "summary"; });
     if (request.formula > 0 || request.group > 0 || request.all || request.save ||
-        workspaceReport) {
+        request.compare || workspaceReport) {
         err << "vexa-cli: " << request.file.filename().string()
             << ": --formula, --group, --all, --save y los reportes content y summary sólo "
                "valen para un espacio de trabajo (.vxf)\n";
@@ -327,6 +327,11 @@ const VerbRegistrar solveVerb([](CLI::App& app) {
     sub->add_option("--formula", request->formula, "Código de la fórmula (espacio de trabajo)");
     sub->add_option("--group", request->group, "Código del grupo (espacio de trabajo)");
     sub->add_flag("--all", request->all, "Todas las fórmulas del grupo");
+    sub->add_flag("--compare", request->compare,
+                  "Con --group --all: una fila por fórmula con el costo anterior y el nuevo, la "
+                  "diferencia, si es factible, los insumos que entraron o salieron y las "
+                  "restricciones que no se cumplen")
+        ->excludes(json);
     sub->add_flag("--save", request->save, "Guarda los resultados en el espacio de trabajo");
     sub->add_flag("--break-lock", request->breakLock,
                   "Con --save, toma el bloqueo que otro equipo dejó en el archivo si ningún "

@@ -20,6 +20,8 @@ struct SolveRequest {
     int32_t formula = 0;
     int32_t group = 0;
     bool all = false;
+    // With --group G --all: the group's costs before and after the run, compared.
+    bool compare = false;
     bool save = false;
     // An infeasible formula gets its suggestions written into its bounds (the formula file, or
     // the workspace formula, stored with --save) and is solved again once.

@@ -3,6 +3,7 @@
 #include "cli/workspace_session.h"
 #include "store/catalog_queries.h"
 #include "store/formula_suggestions.h"
+#include "store/group_run.h"
 #include "store/mix_object2.h"
 #include "store/shared_db_procs.h"
 #include "store/settings.h"
@@ -49,6 +50,41 @@ int solveWorkspace(const SolveRequest& request, std::ostream& out, std::ostream&
     if (!ws.open(request.file, request.save)) return 2;
     Tdm& dm = ws.dm();
     Database& db = ws.vxf().db();
+
+    if (request.compare) {
+        if (!request.all) {
+            err << "vexa-cli: --compare va con --group CÓDIGO --all\n";
+            return 2;
+        }
+        GroupRunSetup setup;
+        setup.databaseName = NombreBD(ws.vxf().DBDef, ws.vxf().CurrentVXF);
+        setup.identity = ReportIdentity{SisOpc().Nombre, SisOpc().Compania, SisOpc().Granja};
+        GroupRun run;
+        try {
+            run = RunGroupFormulas(dm, request.group, setup);
+        } catch (const std::invalid_argument& e) {
+            err << "vexa-cli: no existe el grupo " << request.group << '\n';
+            return 2;
+        }
+        MemoryReportDocument doc;
+        WriteGroupComparison(doc, run);
+        out << doc.Text();
+        if (!run.unsaved.empty()) {
+            if (request.save)
+                err << "vexa-cli: no se guardaron estos resultados; el archivo queda sin "
+                       "cambios:\n";
+            for (const FailedWrite& f : run.unsaved)
+                err << "  " << f.what << ": " << f.cause << '\n';
+            return 2;
+        }
+        if (request.save) {
+            ws.vxf().DBModified = true;
+            if (!ws.vxf().GuardarVXF()) return 2;
+        }
+        int code = 0;
+        for (const GroupRunRow& r : run.rows) code = std::max(code, r.ran ? 0 : 1);
+        return code;
+    }
 
     std::vector<int32_t> formulas;
     if (request.all) {

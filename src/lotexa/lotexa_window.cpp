@@ -639,23 +639,7 @@ void LotexaWindow::exportToSpreadsheet() {
     auto r = loadGroup();
     if (!r) return;
     std::vector<ExportSheet> sheets;
-    for (const lotexa::Table& t : lotexa::GroupTables(*r)) {
-        ExportSheet s{exportSheetName("", q(t.name)), {}, {}};
-        for (const std::string& title : t.titles) s.titles << q(title);
-        for (const auto& row : t.rows) {
-            QVariantList cells;
-            for (const lotexa::TableCell& c : row) {
-                if (const double* d = std::get_if<double>(&c))
-                    cells << *d;
-                else if (const std::string* str = std::get_if<std::string>(&c))
-                    cells << q(*str);
-                else
-                    cells << QVariant();
-            }
-            s.rows << cells;
-        }
-        sheets.push_back(s);
-    }
+    for (const lotexa::Table& t : lotexa::GroupTables(*r)) sheets.push_back(exportSheetOf(t));
     try {
         openExportedFile(exportDatasets(sheets, gridExportFolder(), QDateTime::currentDateTime()));
     } catch (const std::exception& e) {

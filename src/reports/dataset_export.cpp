@@ -52,6 +52,24 @@ void writeSheet(lxw_worksheet* ws, lxw_format* bold, const ExportSheet& sheet) {
 
 }  // namespace
 
+ExportSheet exportSheetOf(const SheetTable& table) {
+    ExportSheet s{exportSheetName("", QString::fromStdString(table.name)), {}, {}};
+    for (const std::string& title : table.titles) s.titles << QString::fromStdString(title);
+    for (const auto& row : table.rows) {
+        QVariantList cells;
+        for (const SheetCell& c : row) {
+            if (const double* d = std::get_if<double>(&c))
+                cells << *d;
+            else if (const std::string* str = std::get_if<std::string>(&c))
+                cells << QString::fromStdString(*str);
+            else
+                cells << QVariant();
+        }
+        s.rows << cells;
+    }
+    return s;
+}
+
 QString exportSheetName(const QString& prefix, const QString& name) {
     QString s = prefix + name;
     for (QChar& ch : s)

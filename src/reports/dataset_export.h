@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <vector>
 
+#include "store/workbook_file.h"
+
 namespace vexa {
 
 struct ExportSheet {
@@ -15,6 +17,9 @@ struct ExportSheet {
     QStringList titles;
     QList<QVariantList> rows;
 };
+
+// A plain table of the store (numbers, texts, empty cells) as a sheet of the export.
+ExportSheet exportSheetOf(const SheetTable& table);
 
 // prefix + name, cut to the 31 characters a sheet name may have, without the characters a
 // sheet name may not hold.

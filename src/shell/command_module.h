@@ -42,6 +42,8 @@ public:
 
     // Handlers of requests that belong to later windows (formula and mix editors, refreshes).
     std::function<void(int formula, int group)> openFormula;
+    // "Formular todo el grupo": runs the group's formulas and shows the comparison.
+    std::function<void(int group)> runGroup;
     std::function<void(int mix, int group)> openMix;
     std::function<void(int kind)> refreshWindow;
     std::function<void()> closeSharedTables;  // CerrarTablas

@@ -8,9 +8,14 @@
 namespace vexa {
 
 void registerFormulaLists(CommandModule& cm, QtRequestSink& sink) {
-    cm.registerWindow(WindowKind::LR, [&sink] {
+    cm.registerWindow(WindowKind::LR, [&cm, &sink] {
         CatalogContext& ctx = catalogContext();
-        return new FormulasWindow(ctx.database(), ctx.services(), sink);
+        auto* w = new FormulasWindow(ctx.database(), ctx.services(), sink);
+        w->runGroup = [&cm](int group) {
+            if (cm.runGroup) cm.runGroup(group);
+        };
+        w->updateActions();
+        return w;
     });
     cm.registerWindow(WindowKind::Groups, [&sink] {
         CatalogContext& ctx = catalogContext();

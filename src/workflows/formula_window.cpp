@@ -82,6 +82,13 @@ FormulaWindow::FormulaWindow(Database& db, Tdm& dm, RequestSink& requests, bool 
     bar->addWidget(headerName_, 1);
     QAction* run = addCommand("&Hallar mínimo costo", Qt::Key_F9, [this] { runMix(); });
     menu_->addAction(run);
+    QAction* wholeGroup = addCommand("Formular todo el &grupo", {}, [this] {
+        if (runGroup && logic_.loaded()) runGroup(logic_.group());
+    });
+    wholeGroup->setToolTip(
+        "Formula todas las fórmulas del grupo con los precios actuales y "
+        "compara sus costos");
+    menu_->addAction(wholeGroup);
     runButton_ = new QPushButton(this);
     runButton_->setText(run->text());
     connect(runButton_, &QPushButton::clicked, run, &QAction::trigger);
@@ -454,6 +461,7 @@ void FormulaWindow::updateActions() {
         if (QAction* a = action(name)) a->setEnabled(on);
     };
     set("&Hallar mínimo costo", logic_.canRun());
+    set("Formular todo el &grupo", logic_.loaded() && runGroup != nullptr);
     runButton_->setEnabled(logic_.canRun());
     set("&Solución", results);
     for (const char* n :

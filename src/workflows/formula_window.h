@@ -45,6 +45,8 @@ public:
 
     // Set by the windows that take the results further (manual mix, batch).
     std::function<void(FormulaWindow&)> createMix, prepareBatch;
+    // "Formular todo el grupo" on the editor's group.
+    std::function<void(int group)> runGroup;
 
     static constexpr int kColResultIns = 3, kColResultNut = 3, kColResultRatio = 2;
 

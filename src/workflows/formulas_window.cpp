@@ -46,6 +46,14 @@ FormulasWindow::FormulasWindow(Database& db, Tdm& dm, RequestSink& requests, QWi
         addCommand("acCopiar", "C&opiar", "", "Copiar fórmula", [this] { logic_.copy(); });
     recordMenu_->addAction(copy);
     addSideButton(copy);
+    QAction* wholeGroup =
+        addCommand("acFormGrupo", "Formular todo el &grupo", "",
+                   "Formula todas las fórmulas del grupo y compara sus costos", [this] {
+                       if (runGroup) runGroup(logic_.group());
+                   });
+    recordMenu_->addSeparator();
+    recordMenu_->addAction(wholeGroup);
+    addSideButton(wholeGroup);
 
     auto* row = new QWidget(this);
     auto* form = new QFormLayout(row);
@@ -112,6 +120,9 @@ void FormulasWindow::updateActions() {
     if (QAction* a = action("DataSetEdit1")) a->setEnabled(hasRow);
     if (QAction* a = action("DataSetInsert1")) a->setEnabled(logic_.canInsert());
     if (QAction* a = action("acCopiar")) a->setEnabled(logic_.canCopy());
+    if (QAction* a = action("acFormGrupo"))
+        a->setEnabled(runGroup != nullptr && logic_.group() > 0 && logic_.rowCount() > 0 &&
+                      !logic_.editing());
 }
 
 }  // namespace vexa

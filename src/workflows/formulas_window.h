@@ -19,6 +19,8 @@ public:
     // group box are read again.
     void refreshInfo() override;
     void updateActions() override;
+    // "Formular todo el grupo" on the group shown.
+    std::function<void(int group)> runGroup;
 
 protected:
     void onDoubleClick() override;
