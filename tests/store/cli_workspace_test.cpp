@@ -81,6 +81,29 @@ TEST(CliWorkspace, SampleListsAndSolvesEveryFormula) {
     EXPECT_FALSE(fs::exists(backupPath(file)));
 }
 
+TEST(CliWorkspace, AGroupRunComparedAndSaved) {
+    DocumentsFolder docs;
+    auto file = docs.vxf("Granja.vxf");
+    ASSERT_EQ(cli("sample " + quoted(file)).code, 0);
+    EXPECT_EQ(cli("solve " + quoted(file) + " --group 1 --compare").code, 2);  // needs --all
+    EXPECT_NE(cli("solve " + quoted(file) + " --group 1 --all --compare --json").code, 0);
+    // Never run: no cost before; saved, the second run compares with the first.
+    auto first = cli("solve " + quoted(file) + " --group 1 --all --compare --save");
+    ASSERT_EQ(first.code, 0) << first.err;
+    EXPECT_NE(first.out.find("COMPARACIÓN DE COSTOS DEL GRUPO Pollos de engorde"),
+              std::string::npos);
+    EXPECT_NE(first.out.find("Fórmulas formuladas: 4 de 4"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("NO FACTIBLE"), std::string::npos);  // listed, never skipped
+    EXPECT_NE(first.out.find("No se cumplen: "), std::string::npos);
+    auto again = cli("solve " + quoted(file) + " --group 1 --all --compare");
+    ASSERT_EQ(again.code, 0);
+    EXPECT_NE(again.out.find("Pollo iniciación (0-3 se         0.3335        0.3335        0.0000"),
+              std::string::npos)
+        << again.out;
+    EXPECT_NE(again.out.find("Factibles: 3   No factibles: 1   Con error: 0"), std::string::npos);
+    EXPECT_EQ(cli("solve " + quoted(file) + " --group 99 --all --compare").code, 2);
+}
+
 TEST(CliWorkspace, SaveStoresTheResultsAndKeepsTheBackup) {
     DocumentsFolder docs;
     auto file = docs.vxf("Granja.vxf");
