@@ -1,10 +1,12 @@
 // A large workspace end to end: 1,000 ingredients × 150 nutrients, 500 formulas. Measures
 // opening the file, solving every formula from the database (results stored) and saving, and
 // sets the per-formula time from the database beside the in-memory engine on the same
-// formulas: the "db_over_memory" counter is the overhead of the store as a ratio.
+// formulas: the "db_over_memory" counter is the overhead of the store as a ratio. The group
+// run ("Formular todo el grupo") is measured the same way.
 //
 //     ./bench_workspace [--benchmark_filter=...]
 #include "large_workspace.h"
+#include "store/group_run.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,6 +56,35 @@ void BM_SolveAll(benchmark::State& state) {
     state.counters["feasible"] = feasible / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SolveAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// "Formular todo el grupo" on each of the groups (100 formulas each): every formula run,
+// stored and compared with its previous cost and ration, beside the engine alone on the same
+// formulas in memory. "group_over_memory" is the ratio (aim: within 1.5).
+void BM_GroupRun(benchmark::State& state) {
+    auto& w = workspace();
+    Seconds group, memory;
+    size_t rows = 0;
+    for (auto _ : state) {
+        group += secondsOf([&] {
+            for (int g = 1; g <= kGroups; ++g) rows += RunGroupFormulas(*w.dm, g, {}).rows.size();
+        });
+        state.PauseTiming();
+        memory += secondsOf([&] {
+            for (const Formula& formula : w.inMemory) {
+                MemoryReportDocument doc;
+                MemoryMixObject mix(doc, formula);
+                mix.Mix();
+            }
+        });
+        state.ResumeTiming();
+    }
+    state.counters["formulas"] = double(rows) / double(state.iterations());
+    state.counters["group_s"] = group.wall / double(state.iterations());
+    state.counters["memory_s"] = memory.wall / double(state.iterations());
+    state.counters["group_over_memory"] = group.wall / memory.wall;
+    state.counters["cpu_group_over_memory"] = group.cpu / memory.cpu;
+}
+BENCHMARK(BM_GroupRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Saving: DB.def, pack into a temporary file, rotate the backup.
 void BM_Save(benchmark::State& state) {

@@ -17,8 +17,9 @@ namespace {
 // The ingredients a formula's stored results put in the ration.
 std::set<int32_t> storedRation(Database& db, int32_t formula) {
     std::set<int32_t> out;
-    for (const RestrictionRow& r : readRestrictions(db, formula, true, RestrictionSort::Code))
-        if (r.Resul && *r.Resul > Fixed4()) out.insert(r.CNI);
+    Statement st = db.prepare("SELECT CNI FROM RIn WHERE LR = :F AND Resul > 0");
+    st.bind("F", formula);
+    while (st.step()) out.insert(st.getInt(0));
     return out;
 }
 
