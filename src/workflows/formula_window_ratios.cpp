@@ -94,8 +94,12 @@ void FormulaWindow::fillRatioGrid() {
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (c >= 1) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (c == kColResultRatio && logic_.ratioOutOfRange(row.ratio.code))
+            if (c == kColResultRatio && logic_.resultsStale()) {
+                item->setForeground(Qt::gray);
+                item->setToolTip(kStaleResults);
+            } else if (c == kColResultRatio && logic_.ratioOutOfRange(row.ratio.code)) {
                 item->setForeground(Qt::red);
+            }
             ratGrid_->setItem(r, c, item);
         }
     }

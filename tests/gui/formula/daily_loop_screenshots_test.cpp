@@ -1,0 +1,90 @@
+// Pictures for a person to look at: the comparison of a whole group's run after a price
+// change, a formula's results greyed once out of date, and the title marking unsaved changes
+// (as the window system has it, read with xprop).
+// Run by hand under a display:
+//   VEXA_SCREENSHOTS=/some/folder LC_ALL=es_ES.UTF-8 xvfb-run -s '-screen 0 1024x768x24'
+//       vexa_gui_tests --gtest_also_run_disabled_tests --gtest_filter='DailyLoopScreenshots*'
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabWidget>
+#include <QTest>
+
+#include "catalog/request_event.h"
+#include "gui_fixture.h"
+#include "shell/application.h"
+#include "shell/command_module.h"
+#include "shell/main_window.h"
+#include "workflows/formula_window.h"
+#include "workflows/group_run_dialog.h"
+
+namespace vexa::test {
+
+TEST(DailyLoopScreenshots, DISABLED_ComparisonStaleResultsAndTitle) {
+    const QString out = qEnvironmentVariable("VEXA_SCREENSHOTS");
+    ASSERT_FALSE(out.isEmpty());
+    QTemporaryDir tmp;
+    ScriptedDialogs dialogs;
+    DialogsScope scope(dialogs);
+    std::filesystem::path docs = std::filesystem::path(tmp.path().toStdString()) / "Documentos";
+    std::filesystem::create_directories(docs);
+    VexaApp app(AppFolders{docs, docs / "VEXA.INI"});
+    app.createSampleIfFirstStart();
+    ASSERT_TRUE(app.openStartupWorkspace({}));
+    MainWindow& w = app.createMainWindow();
+    w.setGeometry(0, 0, 1024, 768);
+    w.show();
+    auto settle = [] {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(10);
+        }
+    };
+    auto shoot = [&](QWidget* widget, const QString& name) {
+        settle();
+        widget->grab().save(out + "/" + name + ".png");
+    };
+    settle();
+    // A first run of the group, a dearer maize, the group again.
+    w.commands().runGroup(1);
+    settle();
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<GroupComparisonDialog*>(t)) d->close();
+    app.workspace().database()->exec(
+        "UPDATE Val SET Valor = 0.9 WHERE Nut = 1 AND Ins = (SELECT Codigo FROM Ins WHERE "
+        "Nombre = 'Maíz amarillo')");
+    app.workspace().setModified();
+    w.commands().runGroup(1);
+    settle();
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<GroupComparisonDialog*>(t); d && d->isVisible())
+            shoot(d, "group_comparison");
+    shoot(&w, "formulas_after_group_run");
+    // The title as the window system shows it (a grab has no title bar).
+    {
+        QProcess xprop;
+        xprop.start("xprop", {"-id", QString::number(w.winId()), "_NET_WM_NAME"});
+        xprop.waitForFinished(5000);
+        QFile title(out + "/title_unsaved.txt");
+        if (title.open(QIODevice::WriteOnly)) title.write(xprop.readAllStandardOutput());
+    }
+    // A formula run, then a price changed: its results greyed.
+    postRequest(&w, kAppCmdEvent, kAppOpenFormula, packLowHigh(1, 1));
+    settle();
+    auto* f = qobject_cast<FormulaWindow*>(w.mdiArea()->activeSubWindow()->widget());
+    ASSERT_NE(f, nullptr);
+    f->runMix();
+    settle();
+    app.workspace().database()->exec(
+        "UPDATE Val SET Valor = 0.3 WHERE Nut = 1 AND Ins = (SELECT Codigo FROM Ins WHERE "
+        "Nombre = 'Maíz amarillo')");
+    f->childRequest(kChildValuesChanged, 0);
+    shoot(&w, "stale_results");
+    f->findChild<QTabWidget*>()->setCurrentIndex(1);
+    shoot(&w, "stale_restrictions");
+    app.shutdown();
+}
+
+}  // namespace vexa::test
