@@ -11,10 +11,14 @@
 
 #include <cctype>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <utility>
+#include <vector>
 #include <mutex>
 
 namespace vexa {
@@ -32,13 +36,33 @@ struct SqlConnection {
     // The last refusal of the engine, also when a caller swallowed it: a transaction that the
     // engine rolled back reports it instead of a missing savepoint.
     std::string lastError;
-    // Told before each commit that writes (Database::onCommit).
+    // Told before each commit that writes (Database::onCommit, then onEachCommit's).
     std::function<void()> onCommit;
+    std::vector<std::function<void()>> commitListeners;
+    // Told just before the connection closes (Database::beforeClose).
+    std::vector<std::function<void(sqlite3*)>> closeListeners;
+    void installCommitHook() {
+        if (!onCommit && commitListeners.empty()) {
+            sqlite3_commit_hook(db, nullptr, nullptr);
+            return;
+        }
+        sqlite3_commit_hook(
+            db,
+            [](void* p) -> int {
+                auto* connection = static_cast<SqlConnection*>(p);
+                if (connection->onCommit) connection->onCommit();
+                for (auto& l : connection->commitListeners) l();
+                return 0;  // the commit goes on
+            },
+            this);
+    }
 
     void startCall() { deadline = std::chrono::steady_clock::now() + stepLimit; }
 
     ~SqlConnection() { close(); }
     void close() {
+        if (db)
+            for (auto& l : std::exchange(closeListeners, {})) l(db);
         for (auto& [sql, stmt] : cache) sqlite3_finalize(stmt);
         cache.clear();
         if (db) sqlite3_close_v2(db);
@@ -487,18 +511,17 @@ Database& Database::operator=(Database&& other) noexcept {
 void Database::onCommit(std::function<void()> notify) {
     SqlConnection& c = conn();
     c.onCommit = std::move(notify);
-    if (!c.onCommit) {
-        sqlite3_commit_hook(c.db, nullptr, nullptr);
-        return;
-    }
-    sqlite3_commit_hook(
-        c.db,
-        [](void* p) -> int {
-            auto* connection = static_cast<SqlConnection*>(p);
-            if (connection->onCommit) connection->onCommit();
-            return 0;  // the commit goes on
-        },
-        &c);
+    c.installCommitHook();
+}
+
+void Database::onEachCommit(std::function<void()> notify) {
+    SqlConnection& c = conn();
+    c.commitListeners.push_back(std::move(notify));
+    c.installCommitHook();
+}
+
+void Database::beforeClose(std::function<void(sqlite3*)> notify) {
+    conn().closeListeners.push_back(std::move(notify));
 }
 
 Database::~Database() {

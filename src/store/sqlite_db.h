@@ -203,6 +203,12 @@ public:
     // `notify` runs before every commit that writes to the file (not for reading ones); it must
     // not use this connection and may not throw. An empty function removes it.
     void onCommit(std::function<void()> notify);
+    // One more listener of every commit that writes, beside onCommit's (same rules); kept until
+    // the connection closes.
+    void onEachCommit(std::function<void()> notify);
+    // `notify` runs once, just before this connection closes, with its handle (what is attached
+    // to the connection lets go of it there).
+    void beforeClose(std::function<void(sqlite3*)> notify);
     // How long one call into the engine may run before it is cancelled (kDefaultStepLimit).
     void setStepTimeLimit(std::chrono::milliseconds limit);
     // The last error of a statement on this connection, also one a caller swallowed.
