@@ -3,6 +3,10 @@
 #include "reports/listado_export.h"
 
 #include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <QUndoCommand>
 #include <QLocale>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -95,6 +99,23 @@ void VexaApp::connected(Database& db) {
     ctx.props = [this] { return ws_->props(); };
     ctx.nutrientsChanged = ctx.ingredientsChanged = ctx.sideBySide = false;
     ctx.readOnlyReason = [this] { return readOnlyReason(*ws_); };
+    // Every change from here on can be undone, until another workspace opens.
+    undo_.clear();
+    journal_.reset();
+    if (!ws_->readOnly()) {
+        try {
+            journal_ = std::make_unique<UndoJournal>(db);
+            std::weak_ptr<bool> alive = alive_;
+            db.onEachCommit([this, alive] {
+                if (alive.expired() || takePending_ || !main_) return;
+                takePending_ = true;
+                // After the command that committed has returned: one command, one step.
+                QTimer::singleShot(0, main_.get(), [this] { takeUndoStep(); });
+            });
+        } catch (const std::exception&) {
+            journal_.reset();  // no undo, everything else as before
+        }
+    }
 }
 
 void VexaApp::createSampleIfFirstStart() {
@@ -136,6 +157,14 @@ MainWindow& VexaApp::createMainWindow() {
     main_->company = [] { return QString::fromStdString(SisOpc().Compania); };
     main_->readOnly = [] { return SisOpc().RO; };
     main_->settingsFile = settingsFile_;
+    main_->setUndo(
+        &undo_,
+        [this] {
+            takeUndoStep();  // the last command's changes, if not yet a step
+            undo_.undo();
+        },
+        [this] { undo_.redo(); });
+    main_->commands().afterSaveAs = [this] { undo_.clear(); };
     sink_.setTarget(main_.get());
     setRequests(&sink_);
     ws_->ui().shell = main_.get();
@@ -214,7 +243,68 @@ void VexaApp::registerReports(CommandModule& cm) {
 
 void VexaApp::shutdown() {
     if (main_) main_->close();
+    undo_.clear();
+    journal_.reset();
     ws_->vxf().Terminar();
+}
+
+namespace {
+
+// One step of the undo stack: its rows are already as the step left them when it is pushed.
+class JournalCommand : public QUndoCommand {
+public:
+    JournalCommand(VexaApp& app, UndoStep step, const QString& text)
+        : QUndoCommand(text), app_(app), step_(std::move(step)) {}
+    void undo() override {
+        if (!app_.applyUndoStep(step_, true)) setObsolete(true);
+    }
+    void redo() override {
+        if (first_) {
+            first_ = false;
+            return;
+        }
+        if (!app_.applyUndoStep(step_, false)) setObsolete(true);
+    }
+
+private:
+    VexaApp& app_;
+    UndoStep step_;
+    bool first_ = true;
+};
+
+}  // namespace
+
+void VexaApp::takeUndoStep() {
+    takePending_ = false;
+    if (!journal_) return;
+    std::optional<UndoStep> step;
+    try {
+        step = journal_->take();
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!step) return;
+    QString what = "el cambio";
+    if (main_)
+        if (QMdiSubWindow* w = main_->mdiArea()->activeSubWindow())
+            what = "el cambio en " + w->widget()->windowTitle();
+    undo_.push(new JournalCommand(*this, std::move(*step), what));
+}
+
+bool VexaApp::applyUndoStep(const UndoStep& step, bool backwards) {
+    if (!journal_) return false;
+    try {
+        if (backwards)
+            journal_->undo(step);
+        else
+            journal_->redo(step);
+    } catch (const std::exception& e) {
+        dialogs().showError(e.what());
+        return false;
+    }
+    ws_->setModified();
+    if (main_) main_->commands().refreshAllWindows();
+    return true;
 }
 
 }  // namespace vexa

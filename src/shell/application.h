@@ -16,6 +16,9 @@
 #include "shell/vxf_workspace.h"
 #include "store/settings.h"
 #include "store/tdm.h"
+#include "store/undo_journal.h"
+
+#include <QUndoStack>
 
 namespace vexa {
 
@@ -51,6 +54,14 @@ public:
     QtRequestSink& requestSink() { return sink_; }
     const StandardFolders& folders() const { return folders_; }
     const std::filesystem::path& settingsFile() const { return settingsFile_; }
+    // "Deshacer" and "Rehacer": one step per command that changed the workspace; emptied when
+    // another workspace opens, on "Guardar como" and on close.
+    QUndoStack& undoStack() { return undo_; }
+    // Takes the changes made since the last step as a step of its own (done at once after
+    // each command; callers that must not wait for that call it).
+    void takeUndoStep();
+    // Undoes or redoes one step's rows; false (told) when it could not.
+    bool applyUndoStep(const UndoStep& step, bool backwards);
 
 private:
     void connected(Database& db);
@@ -65,6 +76,10 @@ private:
     std::unique_ptr<ReportModule> reports_;
     QtRequestSink sink_;
     std::unique_ptr<MainWindow> main_;
+    std::unique_ptr<UndoJournal> journal_;
+    QUndoStack undo_;
+    bool takePending_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vexa

@@ -105,7 +105,9 @@ void CommandModule::createActions() {
         emit captionRefresh();
     };
     handlers_["acGuardarcomo"] = [this] {
+        const std::string before = ws_.connected() ? ws_.currentFile() : std::string();
         ws_.saveAs();
+        if (afterSaveAs && ws_.connected() && ws_.currentFile() != before) afterSaveAs();
         emit captionRefresh();
     };
     handlers_["acImport"] = [this] { acImportExecute(); };
@@ -304,6 +306,13 @@ void CommandModule::tile(bool vertical) {
         list[i]->showNormal();
         list[i]->setGeometry(rects[i]);
     }
+}
+
+void CommandModule::refreshAllWindows() {
+    broadcast(kChildValuesChanged);
+    for (WindowKind kind : {WindowKind::Ins, WindowKind::LR})
+        if (ChildWindow* w = slot(kind)) w->refreshInfo();
+    if (refreshWindow) refreshWindow(3);
 }
 
 void CommandModule::handleRequest(int code, qint64 arg) {

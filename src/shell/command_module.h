@@ -44,6 +44,10 @@ public:
     std::function<void(int formula, int group)> openFormula;
     // "Formular todo el grupo": runs the group's formulas and shows the comparison.
     std::function<void(int group)> runGroup;
+    // After "Guardar como" moved the workspace to another file.
+    std::function<void()> afterSaveAs;
+    // Every open window reads what it shows again (after an undo or a redo).
+    void refreshAllWindows();
     std::function<void(int mix, int group)> openMix;
     std::function<void(int kind)> refreshWindow;
     std::function<void()> closeSharedTables;  // CerrarTablas

@@ -258,6 +258,33 @@ void MainWindow::openRecent(const QString& file) {
     refreshCaption();
 }
 
+void MainWindow::setUndo(QUndoStack* stack, std::function<void()> undo,
+                         std::function<void()> redo) {
+    QMenu* edit = menu("&Editar");
+    if (!edit || !stack) return;
+    auto* undoAction = new QAction("&Deshacer", this);
+    undoAction->setObjectName("acDeshacer");
+    undoAction->setShortcut(QKeySequence("Ctrl+Z"));
+    auto* redoAction = new QAction("&Rehacer", this);
+    redoAction->setObjectName("acRehacer");
+    redoAction->setShortcut(QKeySequence("Ctrl+Y"));
+    connect(undoAction, &QAction::triggered, this, [undo] { undo(); });
+    connect(redoAction, &QAction::triggered, this, [redo] { redo(); });
+    auto follow = [stack, undoAction, redoAction] {
+        undoAction->setEnabled(stack->canUndo());
+        redoAction->setEnabled(stack->canRedo());
+        undoAction->setText(stack->canUndo() ? "&Deshacer " + stack->undoText() : "&Deshacer");
+        redoAction->setText(stack->canRedo() ? "&Rehacer " + stack->redoText() : "&Rehacer");
+    };
+    connect(stack, &QUndoStack::indexChanged, this, follow);
+    connect(stack, &QUndoStack::cleanChanged, this, follow);
+    follow();
+    QAction* first = edit->actions().isEmpty() ? nullptr : edit->actions().first();
+    edit->insertAction(first, undoAction);
+    edit->insertAction(first, redoAction);
+    edit->insertSeparator(first);
+}
+
 QString MainWindow::statusText(int panel) const {
     return status_[panel]->text();
 }

@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPointer>
+#include <QUndoStack>
+#include <functional>
 
 #include <filesystem>
 
@@ -33,6 +35,9 @@ public:
     std::filesystem::path settingsFile;
     // The entries of the workspaces opened last, as the "Sistema" menu shows them now.
     QList<QAction*> recentFileActions() const { return recentActions_; }
+    // "&Deshacer" (Ctrl+Z) and "&Rehacer" (Ctrl+Y) at the head of "&Editar", enabled as the
+    // stack allows.
+    void setUndo(QUndoStack* stack, std::function<void()> undo, std::function<void()> redo);
 
 protected:
     bool event(QEvent* e) override;
