@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSet>
+#include <QShortcut>
 
 #include "catalog/click_sound.h"
 #include "catalog/dialogs.h"
@@ -69,6 +70,30 @@ CommandModule::CommandModule(WorkspaceService& ws, QMainWindow* main, QMdiArea* 
     programFolder = QCoreApplication::applicationDirPath();
     createActions();
     updateAvailability();
+    // F1 anywhere in the program: the guide at the section of the window in front.
+    if (main_) {
+        auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), main_);
+        f1->setContext(Qt::ApplicationShortcut);
+        connect(f1, &QShortcut::activated, this, &CommandModule::helpForActiveWindow);
+    }
+}
+
+QString CommandModule::helpSectionOfActiveWindow() const {
+    const QWidget* front = QApplication::activeModalWidget();
+    if (!front) front = QApplication::activeWindow();
+    if (!front || front == main_) {
+        QMdiSubWindow* sub = area_ ? area_->activeSubWindow() : nullptr;
+        front = sub ? sub->widget() : main_;
+    }
+    return helpAnchorFor(front);
+}
+
+void CommandModule::helpForActiveWindow() {
+    try {
+        openHelpAt(programFolder, helpSectionOfActiveWindow());
+    } catch (const std::exception& e) {
+        dialogs().showError(e.what());
+    }
 }
 
 CommandModule::~CommandModule() = default;

@@ -48,6 +48,10 @@ public:
     std::function<void()> afterSaveAs;
     // Every open window reads what it shows again (after an undo or a redo).
     void refreshAllWindows();
+    // F1: the guide at the section of the window in front (a dialog, else the active child
+    // window, else the main window's).
+    QString helpSectionOfActiveWindow() const;
+    void helpForActiveWindow();
     std::function<void(int mix, int group)> openMix;
     std::function<void(int kind)> refreshWindow;
     std::function<void()> closeSharedTables;  // CerrarTablas

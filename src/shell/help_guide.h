@@ -1,7 +1,9 @@
 #pragma once
 // The user guide: an HTML file in "guia" beside the program (share/vexa/guia once installed). The
 // three help commands open it at its contents, its topic index and its own instructions.
+#include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 
@@ -12,6 +14,15 @@ enum class HelpPage { Contents, TopicSearch, HelpOnHelp };
 // The guide's path in the program's folder; empty when it is not there.
 QString helpGuide(const QString& programFolder);
 QUrl helpUrl(const QString& guide, HelpPage page);
+// F1: the guide's section for a window (its object name, else its class) and for a help
+// context number of the commands and menus; "contenido" when the guide has none of its own.
+QString helpAnchorFor(const QObject* window);
+QString helpAnchorForContext(int context);
+// Every section F1 can lead to (so that a test can check the guide has them all).
+QStringList helpAnchors();
+QUrl helpUrlAt(const QString& guide, const QString& anchor);
+void openHelpAt(const QString& programFolder, const QString& anchor);
+
 // Opens the guide at the page; fails with "No existe el archivo de ayuda ..." without it, and
 // with a message that says where the guide is when no program could open it.
 void openHelp(const QString& programFolder, HelpPage page);
