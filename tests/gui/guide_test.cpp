@@ -3,6 +3,7 @@
 // window's section.
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -48,6 +49,45 @@ TEST(Guide, EveryLinkAndEveryF1SectionLandsOnASectionThatExists) {
     for (const char* id : {"formular", "infactible", "sensibilidad", "relaciones", "grupo",
                            "mezclas", "reportes", "estado", "primer-dia", "lotexa", "importar"})
         EXPECT_TRUE(html.contains(QString("<li><a href=\"#%1\">").arg(id))) << id;
+}
+
+// The pictures the guide shows are there, and none is older than the last change of the
+// window it shows (scripts/guide_screenshots.sh makes them again).
+TEST(Guide, EveryPictureIsThereAndNoOlderThanItsWindow) {
+    const QString html = builtGuide();
+    const QString source = VEXA_SOURCE_DIR;
+    QStringList pictures;
+    for (const auto& m : QRegularExpression(R"re(<img src="img/([^"]+)")re").globalMatch(html))
+        pictures << m.captured(1);
+    ASSERT_FALSE(pictures.isEmpty());
+    const QString built = QFileInfo(helpGuide(QFileInfo(VEXA_CLI_PATH).absolutePath())).path();
+    for (const QString& p : pictures) {
+        EXPECT_TRUE(QFileInfo::exists(source + "/docs/guia/img/" + p)) << p.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(built + "/img/" + p)) << p.toStdString();
+    }
+    // When each was last committed, against the windows it shows.
+    auto committed = [&](const QString& file) -> qint64 {
+        QProcess git;
+        git.start("git", {"-C", source, "log", "-1", "--format=%ct", "--", file});
+        if (!git.waitForFinished(10000) || git.exitCode() != 0) return -1;
+        return git.readAllStandardOutput().trimmed().toLongLong();
+    };
+    const std::vector<std::pair<QString, QStringList>> shows = {
+        {"grupo-comparacion.png",
+         {"src/store/group_run.cpp", "src/workflows/group_run_dialog.cpp"}},
+        {"resultados-anteriores.png", {"src/workflows/formula_window.cpp"}},
+        {"restricciones-anteriores.png",
+         {"src/workflows/formula_window.cpp", "src/workflows/formula_window_ratios.cpp"}},
+    };
+    for (const auto& [picture, windows] : shows) {
+        EXPECT_TRUE(pictures.contains(picture)) << picture.toStdString();
+        const qint64 made = committed("docs/guia/img/" + picture);
+        if (made <= 0) continue;  // not committed yet, or no repository: nothing to compare
+        for (const QString& w : windows)
+            EXPECT_GE(made, committed(w))
+                << picture.toStdString() << " is older than " << w.toStdString()
+                << ": run scripts/guide_screenshots.sh";
+    }
 }
 
 using GuideF1 = SampleApp;

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "catalog/request_event.h"
+#include "engine/text_format.h"
 #include "gui_fixture.h"
 #include "shell/application.h"
 #include "shell/command_module.h"
@@ -30,6 +31,9 @@ TEST(DailyLoopScreenshots, DISABLED_ComparisonStaleResultsAndTitle) {
     DialogsScope scope(dialogs);
     std::filesystem::path docs = std::filesystem::path(tmp.path().toStdString()) / "Documentos";
     std::filesystem::create_directories(docs);
+    // Numbers as the program shows them in this locale.
+    const NumberFormat saved = reportNumberFormat();
+    setReportNumberFormat(localeNumberFormat(QLocale()));
     VexaApp app(AppFolders{docs, docs / "VEXA.INI"});
     app.createSampleIfFirstStart();
     ASSERT_TRUE(app.openStartupWorkspace({}));
@@ -85,6 +89,7 @@ TEST(DailyLoopScreenshots, DISABLED_ComparisonStaleResultsAndTitle) {
     f->findChild<QTabWidget*>()->setCurrentIndex(1);
     shoot(&w, "stale_restrictions");
     app.shutdown();
+    setReportNumberFormat(saved);
 }
 
 }  // namespace vexa::test
