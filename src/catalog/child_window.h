@@ -9,6 +9,8 @@
 
 namespace vexa {
 
+struct WorkspaceChanges;
+
 class ChildWindow : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +27,9 @@ public:
     virtual void selectItem(qint64 code) { (void)code; }
     // Re-read what the window shows after its data changed elsewhere.
     virtual void refreshInfo() {}
+    // The workspace changed (a command, an undo, a redo): a window that shows any of it reads
+    // it again.
+    virtual void workspaceChanged(const WorkspaceChanges& changes) { (void)changes; }
     // Closes the window together with its frame in the main window.
     void closeWindow();
     qint64 reference() const { return reinterpret_cast<qint64>(this); }

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "catalog/catalog_context.h"
+#include "store/undo_journal.h"
 #include "catalog/click_sound.h"
 #include "catalog/dialogs.h"
 #include "catalog/qt_dialogs.h"
@@ -262,6 +263,15 @@ void ListWindow::childRequest(int code, qint64) {
     if (code == kChildBeforeSave) list_.beforeSave();
     // Values changed elsewhere (an undo, a redo, a price): the rows are read again.
     if (code == kChildValuesChanged && list_.isOpen() && !list_.editing()) list_.reopen();
+}
+
+void ListWindow::workspaceChanged(const WorkspaceChanges& changes) {
+    if (!list_.isOpen() || list_.editing()) return;
+    for (const std::string& table : changes.tables)
+        if (list_.reads(table)) {
+            list_.reopen();
+            return;
+        }
 }
 
 void ListWindow::onDoubleClick() {

@@ -30,6 +30,7 @@ public:
 
     void setActiveChild(bool active) override;
     void childRequest(int code, qint64 arg) override;
+    void workspaceChanged(const WorkspaceChanges& changes) override;
     // Enabled state of every record command from the list's state.
     virtual void updateActions();
     // Plays the click, runs the command, shows its error and goes on.

@@ -132,6 +132,18 @@ void RecordList::reopen() {
     changed();
 }
 
+bool RecordList::reads(const std::string& table) const {
+    const std::string text = lower(query_.text()), word = lower(table);
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        auto edge = [&](size_t i) {
+            return i >= text.size() ||
+                   !(std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_');
+        };
+        if ((at == 0 || edge(at - 1)) && edge(at + word.size())) return true;
+    }
+    return false;
+}
+
 bool RecordList::canModify() const {
     return isOpen() && !db_.readOnly() && catalogContext().readOnlyText().empty() &&
            !(query_.modify.empty() && query_.insert.empty());

@@ -41,6 +41,8 @@ public:
     void open();
     void close();
     void reopen();  // keeps the current position when the row count allows
+    // Whether the list's query reads `table` (a word of its text, any case).
+    bool reads(const std::string& table) const;
     bool isOpen() const { return state_ != State::Closed; }
     State state() const { return state_; }
     bool editing() const { return state_ == State::Edit || state_ == State::Insert; }

@@ -288,7 +288,9 @@ void VexaApp::takeUndoStep() {
     if (main_)
         if (QMdiSubWindow* w = main_->mdiArea()->activeSubWindow())
             what = "el cambio en " + w->widget()->windowTitle();
+    const WorkspaceChanges changes = describeChanges(*step);
     undo_.push(new JournalCommand(*this, std::move(*step), what));
+    if (main_) main_->commands().workspaceChanged(changes);
 }
 
 bool VexaApp::applyUndoStep(const UndoStep& step, bool backwards) {
@@ -303,7 +305,7 @@ bool VexaApp::applyUndoStep(const UndoStep& step, bool backwards) {
         return false;
     }
     ws_->setModified();
-    if (main_) main_->commands().refreshAllWindows();
+    if (main_) main_->commands().workspaceChanged(describeChanges(step));
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "shell/command_table.h"
 #include "shell/companions.h"
 #include "shell/help_guide.h"
+#include "store/undo_journal.h"
 #include "catalog/mdi_tiling.h"
 #include "shell/workspace_service.h"
 
@@ -331,6 +332,15 @@ void CommandModule::tile(bool vertical) {
         list[i]->showNormal();
         list[i]->setGeometry(rects[i]);
     }
+}
+
+void CommandModule::workspaceChanged(const WorkspaceChanges& changes) {
+    if (changes.empty() || !area_) return;
+    for (QMdiSubWindow* sub : area_->subWindowList())
+        if (auto* w = qobject_cast<ChildWindow*>(sub->widget())) w->workspaceChanged(changes);
+    // The formulas list's counts and costs, the groups' members.
+    if (!changes.formulas.empty() || !changes.groups.empty())
+        if (ChildWindow* w = slot(WindowKind::LR)) w->refreshInfo();
 }
 
 void CommandModule::refreshAllWindows() {

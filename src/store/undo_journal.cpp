@@ -7,6 +7,7 @@
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 
@@ -44,6 +45,52 @@ std::vector<std::string> readImage(Database& db, const std::string& sql) {
 }
 
 }  // namespace
+
+WorkspaceChanges describeChanges(const UndoStep& step) {
+    WorkspaceChanges c;
+    if (!step.changeset.empty()) {
+        sqlite3_changeset_iter* it = nullptr;
+        if (sqlite3changeset_start(&it, int(step.changeset.size()),
+                                   const_cast<char*>(step.changeset.data())) == SQLITE_OK) {
+            while (sqlite3changeset_next(it) == SQLITE_ROW) {
+                const char* table = nullptr;
+                int columns = 0, op = 0, indirect = 0;
+                if (sqlite3changeset_op(it, &table, &columns, &op, &indirect) != SQLITE_OK) break;
+                const std::string t = table;
+                c.tables.insert(t);
+                // The key's columns: a deleted row has only its old values.
+                auto key = [&](int column) -> int32_t {
+                    sqlite3_value* v = nullptr;
+                    if (op == SQLITE_DELETE) {
+                        sqlite3changeset_old(it, column, &v);
+                    } else {
+                        sqlite3changeset_new(it, column, &v);
+                        if (!v) sqlite3changeset_old(it, column, &v);
+                    }
+                    return v ? int32_t(sqlite3_value_int64(v)) : 0;
+                };
+                if (t == "Val") {
+                    c.ingredients.insert(key(0));
+                    c.nutrients.insert(key(1));
+                } else if (t == "RIn" || t == "RNu" || t == "RRN" || t == "LR") {
+                    c.formulas.insert(key(0));
+                }
+            }
+            sqlite3changeset_finalize(it);
+        }
+    }
+    // The member tables' images: the groups of the rows that came or went.
+    for (size_t i = 0; i < step.before.size() && i < step.after.size(); ++i) {
+        c.tables.insert(step.before[i].table);
+        // Counted, not just seen: a table without a key may hold a row twice.
+        std::map<std::string, int> count;
+        for (const std::string& row : step.before[i].rows) --count[row];
+        for (const std::string& row : step.after[i].rows) ++count[row];
+        for (const auto& [row, n] : count)
+            if (n != 0) c.groups.insert(int32_t(std::atol(row.c_str())));
+    }
+    return c;
+}
 
 UndoJournal::UndoJournal(Database& db) : db_(db), state_(std::make_shared<State>()) {
     state_->db = db.handle();

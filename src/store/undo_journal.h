@@ -6,6 +6,8 @@
 // it was after. A step that no longer applies (the rows changed since) is refused whole.
 #include <memory>
 #include <optional>
+#include <set>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,19 @@ struct UndoStep {
     };
     std::vector<TableImage> before, after;
 };
+
+// What a step changed, as the windows care about it: the one typed notification every open
+// window listens to after each command, each undo and each redo.
+struct WorkspaceChanges {
+    std::set<std::string> tables;   // every table with a changed row
+    std::set<int32_t> ingredients;  // whose values changed (Val)
+    std::set<int32_t> nutrients;    // whose values changed (Val): prices are the price item
+    std::set<int32_t> formulas;     // whose row, restrictions or results changed
+    std::set<int32_t> groups;       // whose members changed (EN, EI)
+    bool empty() const { return tables.empty(); }
+    bool touches(const std::string& table) const { return tables.count(table) > 0; }
+};
+WorkspaceChanges describeChanges(const UndoStep& step);
 
 class UndoJournal {
 public:

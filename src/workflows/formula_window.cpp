@@ -1,6 +1,7 @@
 #include "workflows/formula_window.h"
 
 #include "workflows/grid_refill.h"
+#include "store/undo_journal.h"
 
 #include <QGraphicsOpacityEffect>
 
@@ -598,6 +599,17 @@ void FormulaWindow::sortBy(bool ingredients, int column) {
             return;
     }
     logic_.sort(ingredients, by);
+    fillGrids();
+}
+
+void FormulaWindow::workspaceChanged(const WorkspaceChanges& changes) {
+    if (!logic_.loaded()) return;
+    // Its restrictions or results, the values and prices of its ingredients, their names.
+    const bool mine = changes.formulas.count(logic_.formula().Codigo) > 0 ||
+                      changes.touches("Val") || changes.touches("Ins") || changes.touches("Nut") ||
+                      changes.touches("Rel");
+    if (!mine) return;
+    logic_.reload();
     fillGrids();
 }
 

@@ -39,6 +39,7 @@ public:
     void setActiveChild(bool active) override;
     // Values or prices changed in another window: the grids show what is stored now.
     void childRequest(int code, qint64 arg) override;
+    void workspaceChanged(const WorkspaceChanges& changes) override;
     // "Exportar a Excel®": "Ins ", "Nut " and "Cont " + the formula name, one workbook.
     std::vector<ExportSheet> exportSheets() const;
     void exportToExcel();

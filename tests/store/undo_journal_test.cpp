@@ -79,6 +79,30 @@ TEST(UndoJournal, EveryKindOfChangeIsUndoneAndRedoneExactly) {
     }
 }
 
+TEST(UndoJournal, EachStepSaysWhatItChangedForTheWindows) {
+    vexa::testing::SampleDatabase s;
+    UndoJournal journal(s.db);
+    auto changesOf = [&](const char* sql) {
+        s.db.exec(sql);
+        const std::optional<UndoStep> step = journal.take();
+        return step ? describeChanges(*step) : WorkspaceChanges{};
+    };
+    WorkspaceChanges c = changesOf("UPDATE Val SET Valor = Valor + 1 WHERE Ins = 3 AND Nut = 1");
+    EXPECT_EQ(c.tables, std::set<std::string>{"Val"});
+    EXPECT_EQ(c.ingredients, std::set<int32_t>{3});
+    EXPECT_EQ(c.nutrients, std::set<int32_t>{1});
+    EXPECT_TRUE(c.formulas.empty());
+    c = changesOf(
+        "DELETE FROM RNu WHERE LR = 2 AND CNI = 5; UPDATE LR SET Nombre = 'x' WHERE "
+        "Codigo = 4");
+    EXPECT_EQ(c.tables, (std::set<std::string>{"LR", "RNu"}));
+    EXPECT_EQ(c.formulas, (std::set<int32_t>{2, 4}));
+    c = changesOf("INSERT INTO EN (Cat, CNI) VALUES (2, 7)");
+    EXPECT_EQ(c.tables, std::set<std::string>{"EN"});
+    EXPECT_EQ(c.groups, std::set<int32_t>{2});
+    EXPECT_TRUE(changesOf("SELECT 1").empty());
+}
+
 TEST(UndoJournal, AStepThatNoLongerAppliesIsRefusedWhole) {
     vexa::testing::SampleDatabase s;
     UndoJournal journal(s.db);
