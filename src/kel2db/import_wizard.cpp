@@ -1,5 +1,9 @@
 #include "kel2db/import_wizard.h"
 
+#include "shell/help_guide.h"
+
+#include <QCoreApplication>
+
 #include "catalog/dialogs.h"
 #include "importer/mapping_args.h"
 #include "importer/spreadsheet.h"
@@ -72,6 +76,8 @@ ImportWizard::ImportWizard(VxfWorkspace& ws, std::function<Tdm*()> services,
       services_(std::move(services)),
       settingsFile_(std::move(settingsFile)) {
     setWindowTitle("Importar datos");
+    programFolder = QCoreApplication::applicationDirPath();
+    installGuideKey(this, "importar", [this] { return programFolder; });
     setWizardStyle(QWizard::ClassicStyle);
     setButtonText(QWizard::NextButton, "&Siguiente >");
     setButtonText(QWizard::BackButton, "< &Atrás");

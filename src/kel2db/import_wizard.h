@@ -49,6 +49,8 @@ public:
     QTableWidget* changes() const { return changes_; }
     QLabel* summary() const { return summary_; }
     const importer::ImportPlan& plan() const { return plan_; }
+    // Where F1 looks for the guide (the program's folder).
+    QString programFolder;
 
     bool validateCurrentPage() override;
     void initializePage(int id) override;

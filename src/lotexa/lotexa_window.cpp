@@ -1,5 +1,7 @@
 #include "lotexa/lotexa_window.h"
 
+#include "shell/help_guide.h"
+
 #include "catalog/dialogs.h"
 #include "catalog/number_text.h"
 #include "lotexa/logic/batch_pages.h"
@@ -84,6 +86,7 @@ LotexaWindow::LotexaWindow(VxfWorkspace& ws, std::function<Tdm*()> services,
     requirements_ =
         makeGrid({"Insumo", "Total kg", "% del lote", "Precio", "Costo", "Dietas"}, this);
     lines_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    installGuideKey(this, "lotexa", [this] { return programFolder; });
 
     auto* dietsPage = new QWidget(this);
     auto* dietsLayout = new QVBoxLayout(dietsPage);

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QShortcut>
+
+#include "catalog/dialogs.h"
 #include <stdexcept>
 
 namespace vexa {
@@ -111,6 +114,19 @@ void openHelpAt(const QString& programFolder, const QString& anchor) {
     if (!helpOpener()(helpUrlAt(guide, anchor)))
         throw std::runtime_error("La guía del usuario está en " + guide.toStdString() +
                                  ", pero no hay un programa que pueda abrirla.");
+}
+
+void installGuideKey(QWidget* window, const QString& section,
+                     std::function<QString()> programFolder) {
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    key->setContext(Qt::WindowShortcut);
+    QObject::connect(key, &QShortcut::activated, window, [section, programFolder] {
+        try {
+            openHelpAt(programFolder(), section);
+        } catch (const std::exception& e) {
+            dialogs().showError(e.what());
+        }
+    });
 }
 
 void openHelp(const QString& programFolder, HelpPage page) {

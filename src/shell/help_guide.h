@@ -2,6 +2,7 @@
 // The user guide: an HTML file in "guia" beside the program (share/vexa/guia once installed). The
 // three help commands open it at its contents, its topic index and its own instructions.
 #include <QObject>
+#include <QWidget>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -22,6 +23,11 @@ QString helpAnchorForContext(int context);
 QStringList helpAnchors();
 QUrl helpUrlAt(const QString& guide, const QString& anchor);
 void openHelpAt(const QString& programFolder, const QString& anchor);
+
+// F1 in a window of its own (the companion programs): the guide at `section`, looked for in
+// the folder `programFolder` gives at the time; a failure is shown.
+void installGuideKey(QWidget* window, const QString& section,
+                     std::function<QString()> programFolder);
 
 // Opens the guide at the page; fails with "No existe el archivo de ayuda ..." without it, and
 // with a message that says where the guide is when no program could open it.

@@ -2,6 +2,11 @@
 // headers, decimal commas and g/kg values imported into the sample workspace, the values in
 // the database equal to the sheet's converted; and the hand-off to the vexa that started the
 // converter, which offers to open the file written.
+#include "shell/help_guide.h"
+#include <QApplication>
+#include <QTest>
+#include <QFileInfo>
+#include <QUrl>
 #include "../gui/scripted_dialogs.h"
 
 #include "catalog/request_event.h"
@@ -214,6 +219,27 @@ std::string run(const std::string& cmd) {
     for (size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
     if (p) ::pclose(p);
     return out;
+}
+
+TEST_F(WizardTest, F1OpensTheGuideAtItsChapter) {
+    Kel2dbApp kel2db(folders());
+    ImportWizard& w = kel2db.createWizard();
+    w.programFolder = QFileInfo(VEXA_CLI_PATH).absolutePath();  // where the guide is built
+    std::vector<QUrl> opened;
+    helpOpener() = [&](const QUrl& u) {
+        opened.push_back(u);
+        return true;
+    };
+    w.show();
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    QCoreApplication::processEvents();
+    QTest::keyClick(&w, Qt::Key_F1);
+    QCoreApplication::processEvents();
+    helpOpener() = [](const QUrl&) { return true; };
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].fragment(), "importar");
+    kel2db.shutdown();
 }
 
 TEST_F(WizardTest, TheTemplateComesBackUnchangedAndItsProfileServesTheCommandLine) {

@@ -1,6 +1,11 @@
 // The batch utility driven as a user would: a diet sent from vexa and saved, opened in
 // lotexa, its requirements read, its weight changed, its mixing sheet printed to PDF and read
 // back, the change saved and seen again in vexa; vexa-cli lotes on the same file.
+#include "shell/help_guide.h"
+#include "test_paths.h"
+#include <QTest>
+#include <QFileInfo>
+#include <QUrl>
 #include "../gui/scripted_dialogs.h"
 #include "../store/cli_run.h"
 
@@ -337,6 +342,23 @@ TEST_F(LotexaWindowTest, ReadOnlyShowsAndPrintsButChangesNothing) {
     EXPECT_EQ(w.linesTable()->item(0, 1)->text(), kg);
     ASSERT_FALSE(dialogs.errors.empty());
     EXPECT_EQ(dialogs.errors.back(), "El espacio de trabajo está abierto sólo para lectura.");
+}
+
+TEST_F(LotexaWindowTest, F1OpensTheGuideAtItsChapter) {
+    const fs::path file = sendFromVexa();
+    LotexaWindow& w = startLotexa(file);
+    w.programFolder = QFileInfo(VEXA_CLI_PATH).absolutePath();  // where the guide is built
+    std::vector<QUrl> opened;
+    helpOpener() = [&](const QUrl& u) {
+        opened.push_back(u);
+        return true;
+    };
+    QTest::keyClick(&w, Qt::Key_F1);
+    settle();
+    helpOpener() = [](const QUrl&) { return true; };
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].fragment(), "lotexa");
+    EXPECT_TRUE(dialogs.errors.empty());
 }
 
 TEST_F(LotexaWindowTest, TheRequirementsAndDietsGoToASpreadsheet) {
