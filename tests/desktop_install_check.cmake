@@ -7,7 +7,8 @@ if(NOT rc EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
 foreach(f bin/vexa bin/vexa-cli bin/lotexa bin/kel2db bin/vexa-import share/applications/lotexa.desktop
-        share/vexa/guia/index.html share/applications/vexa.desktop
+        share/applications/kel2db.desktop share/vexa/guia/index.html
+        share/vexa/guia/img/grupo-comparacion.png share/applications/vexa.desktop
         share/mime/packages/vexa.xml share/icons/hicolor/scalable/apps/vexa.svg)
     if(NOT EXISTS ${PREFIX}/${f})
         message(FATAL_ERROR "not installed: ${f}")
@@ -32,7 +33,7 @@ endif()
 find_program(VALIDATE desktop-file-validate)
 if(VALIDATE)
     execute_process(COMMAND ${VALIDATE} ${PREFIX}/share/applications/vexa.desktop
-        ${PREFIX}/share/applications/lotexa.desktop
+        ${PREFIX}/share/applications/lotexa.desktop ${PREFIX}/share/applications/kel2db.desktop
         RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
     if(NOT rc EQUAL 0)
         message(FATAL_ERROR "desktop-file-validate: ${out}")
