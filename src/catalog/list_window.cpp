@@ -261,8 +261,6 @@ void ListWindow::setActiveChild(bool active) {
 
 void ListWindow::childRequest(int code, qint64) {
     if (code == kChildBeforeSave) list_.beforeSave();
-    // Values changed elsewhere (an undo, a redo, a price): the rows are read again.
-    if (code == kChildValuesChanged && list_.isOpen() && !list_.editing()) list_.reopen();
 }
 
 void ListWindow::workspaceChanged(const WorkspaceChanges& changes) {

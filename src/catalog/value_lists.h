@@ -7,6 +7,8 @@
 #include "catalog/record_list.h"
 #include "catalog/requests.h"
 #include "catalog/value_entry.h"
+#include "engine/name_kind.h"
+#include "store/tdm.h"
 
 namespace vexa {
 
@@ -39,6 +41,7 @@ class IngredientValues : public ValueList {
 public:
     IngredientValues(Database& db, Tdm& dm, RequestSink& requests);
     void selectIngredient(int code) { select(code); }
+    std::string selectedName() const { return dm_.NombreDe(kNameIngredient, selected_); }
 
 protected:
     bool wEditar() override { return editValueByIngredient(*this, dm_, valueDialog); }
@@ -51,6 +54,7 @@ class NutrientValues : public ValueList {
 public:
     NutrientValues(Database& db, Tdm& dm, RequestSink& requests);
     void selectNutrient(int code) { select(code); }
+    std::string selectedName() const { return dm_.NombreDe(kNameNutrient, selected_); }
 
 protected:
     bool wEditar() override { return editValueByNutrient(*this, dm_, selected_, valueDialog); }

@@ -9,7 +9,6 @@
 #include "catalog/qt_dialogs.h"
 #include "catalog/requests.h"
 #include "catalog/value_dialogs.h"
-#include "store/catalog_queries.h"
 
 namespace vexa {
 
@@ -137,8 +136,7 @@ void IngredientValuesWindow::childRequest(int code, qint64) {
 }
 
 QString IngredientValuesWindow::exportTitle(int column) const {
-    return valueTitle(*model_, column, ingredientName(logic_.db(), logic_.selected()),
-                      ListWindow::exportTitle(column));
+    return valueTitle(*model_, column, logic_.selectedName(), ListWindow::exportTitle(column));
 }
 
 void IngredientValuesWindow::updateActions() {
@@ -185,8 +183,7 @@ NutrientValuesWindow::NutrientValuesWindow(Database& db, Tdm& dm, RequestSink& r
 }
 
 QString NutrientValuesWindow::exportTitle(int column) const {
-    return valueTitle(*model_, column, nutrientName(logic_.db(), logic_.selected()),
-                      ListWindow::exportTitle(column));
+    return valueTitle(*model_, column, logic_.selectedName(), ListWindow::exportTitle(column));
 }
 
 void NutrientValuesWindow::fillSelector() {

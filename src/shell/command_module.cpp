@@ -343,13 +343,6 @@ void CommandModule::workspaceChanged(const WorkspaceChanges& changes) {
         if (ChildWindow* w = slot(WindowKind::LR)) w->refreshInfo();
 }
 
-void CommandModule::refreshAllWindows() {
-    broadcast(kChildValuesChanged);
-    for (WindowKind kind : {WindowKind::Ins, WindowKind::LR})
-        if (ChildWindow* w = slot(kind)) w->refreshInfo();
-    if (refreshWindow) refreshWindow(3);
-}
-
 void CommandModule::handleRequest(int code, qint64 arg) {
     switch (code) {
         case kAppRefreshCaption:

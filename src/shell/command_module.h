@@ -46,8 +46,6 @@ public:
     std::function<void(int group)> runGroup;
     // After "Guardar como" moved the workspace to another file.
     std::function<void()> afterSaveAs;
-    // Every open window reads what it shows again (after an undo or a redo).
-    void refreshAllWindows();
     // The typed notification: every open window hears what the workspace's last step changed.
     void workspaceChanged(const WorkspaceChanges& changes);
     // F1: the guide at the section of the window in front (a dialog, else the active child

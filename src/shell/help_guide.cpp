@@ -130,13 +130,7 @@ void installGuideKey(QWidget* window, const QString& section,
 }
 
 void openHelp(const QString& programFolder, HelpPage page) {
-    QString guide = helpGuide(programFolder);
-    if (guide.isEmpty())
-        throw std::runtime_error("No existe el archivo de ayuda " +
-                                 QDir(programFolder).filePath("guia/index.html").toStdString());
-    if (!helpOpener()(helpUrl(guide, page)))
-        throw std::runtime_error("La guía del usuario está en " + guide.toStdString() +
-                                 ", pero no hay un programa que pueda abrirla.");
+    openHelpAt(programFolder, helpUrl(QString(), page).fragment());
 }
 
 HelpOpener& helpOpener() {

@@ -161,22 +161,6 @@ std::vector<CodeName> nutrientsOfType(Database& db, int32_t tipo) {
     return out;
 }
 
-namespace {
-std::string nameOf(Database& db, const char* sql, int32_t code) {
-    Statement st = db.prepare(sql);
-    st.bind("C", code);
-    return st.step() ? st.getText(0) : std::string();
-}
-}  // namespace
-
-std::string nutrientName(Database& db, int32_t code) {
-    return nameOf(db, "SELECT Nombre FROM Nut WHERE Codigo = :C", code);
-}
-
-std::string ingredientName(Database& db, int32_t code) {
-    return nameOf(db, "SELECT Nombre FROM Ins WHERE Codigo = :C", code);
-}
-
 std::optional<Fixed4> storedValue(Database& db, int32_t ins, int32_t nut) {
     Statement st = db.prepare("SELECT Valor FROM Val WHERE Ins = :I AND Nut = :N");
     st.bind("I", ins).bind("N", nut);

@@ -67,9 +67,6 @@ std::vector<CodeName> nutrientTypes(Database& db);
 std::vector<CodeName> nutrientsWithUnit(Database& db, bool pricesOnly);
 // Nutrients of one type by name (the price and dry-matter choices of the properties).
 std::vector<CodeName> nutrientsOfType(Database& db, int32_t tipo);
-// The name of one nutrient / ingredient; empty when there is no such code.
-std::string nutrientName(Database& db, int32_t code);
-std::string ingredientName(Database& db, int32_t code);
 // The Val of (ingredient, nutrient); nullopt when there is no row.
 std::optional<Fixed4> storedValue(Database& db, int32_t ins, int32_t nut);
 

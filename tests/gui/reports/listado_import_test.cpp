@@ -71,7 +71,7 @@ TEST(ListadoImport, AValueWindowsExportImportsBackToItsItem) {
         }
         ASSERT_GT(item, 0);
         const std::string itemName =
-            c.byIngredient ? ingredientName(sample.db, item) : nutrientName(sample.db, item);
+            sample.dm->NombreDe(c.byIngredient ? kNameIngredient : kNameNutrient, item);
         const QString file = w->exportToExcel();
         ASSERT_FALSE(file.isEmpty());
         const importer::Sheet sheet = importer::readSheet(file.toStdString());
