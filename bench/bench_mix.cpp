@@ -1,8 +1,13 @@
-// Time per Mix for formulas of 10 to 400 ingredients with nutrient rows in proportion, and
-// GLPK's simplex on the same programmes in the same run. Each side builds its programme from
-// the formula and solves it from scratch. After the table a summary line per size gives the
-// ratio engine ÷ GLPK against its target (0.5 up to 60 ingredients, 1.0 from 250).
-#include "../tests/engine/glpk_reference.h"
+// Time per Mix for formulas of 10 to 1,000 ingredients, against GLPK's simplex and COIN-OR
+// Clp's dual simplex on the same programmes in the same run. Two sets of formulas: the plain
+// set (n / 2 nutrients, a maximum on a third of the ingredients) and the realistic set (built
+// from the feed table as nutritionists build formulas: two thirds of the ingredients limited,
+// a fixed premix, 5 to 30 nutrients, an equality and a ratio). Each side builds its programme
+// from the formula and solves it from scratch. After the table a summary line per set and
+// size gives engine ÷ GLPK against its target (0.25 up to 120 ingredients, 0.5 from 250) and
+// engine ÷ Clp.
+#include "../tests/engine/realistic_formulas.h"
+#include "clp_reference.h"
 
 #include "engine/memory_mix_object.h"
 
@@ -12,6 +17,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <random>
 
 namespace {
@@ -20,7 +26,7 @@ using namespace vexa;
 
 // n ingredients, n / 2 nutrients (the first energy-like, the rest percentages), bounds around a
 // reference ration so the formula is feasible with several binding restrictions.
-Formula makeFormula(int n) {
+Formula makePlainFormula(int n) {
     std::mt19937_64 rng(1000 + static_cast<uint64_t>(n));
     auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     auto uniform = [&](double lo, double hi) {
@@ -44,7 +50,7 @@ Formula makeFormula(int n) {
         ing.code = k + 1;
         ing.name = std::string(1, 'I').append(std::to_string(k));
         ing.price = Fixed4::fromRaw(between(500, 15000));
-        x[static_cast<size_t>(k)] *= 100 / sum;
+        x[k] *= 100 / sum;
         if (k % 3 == 0)
             ing.max = Fixed4::fromRaw(static_cast<int64_t>(std::ceil(x[k] * 1.5 * 10000)));
         for (int j = 0; j < m; ++j)
@@ -66,12 +72,36 @@ Formula makeFormula(int n) {
     return f;
 }
 
+enum Set { Plain = 0, Realistic = 1 };
+constexpr int kRealisticPerSize = 5;  // formulas per size in the realistic set
+
+const realistic::FeedTable& feedTable() {
+    static const realistic::FeedTable t =
+        realistic::readFeedTable(std::string(VEXA_FEED_DATA_DIR) + "/ingredients.csv");
+    return t;
+}
+
+// The formulas of one set and size: the plain set has one, the realistic set several.
+const std::vector<Formula>& formulas(int set, int n) {
+    static std::map<std::pair<int, int>, std::vector<Formula>> cache;
+    auto& list = cache[{set, n}];
+    if (list.empty()) {
+        if (set == Plain)
+            list.push_back(makePlainFormula(n));
+        else
+            for (int i = 0; i < kRealisticPerSize; ++i)
+                list.push_back(realistic::makeFormula(feedTable(), n, 7000 + 31 * n + i));
+    }
+    return list;
+}
+
 struct Timing {
-    double engineUs = 0, glpkUs = 0;
+    double engineUs = 0, glpkUs = 0, clpUs = 0, warmUs = 0;
     int64_t pivots = 0;
+    int32_t rows = 0, limited = 0;
 };
-std::map<int, Timing>& timings() {
-    static std::map<int, Timing> t;
+std::map<std::pair<int, int>, Timing>& timings() {
+    static std::map<std::pair<int, int>, Timing> t;
     return t;
 }
 
@@ -82,53 +112,103 @@ double cpuMicroseconds() {
     return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
 }
 
-void BM_EngineMix(benchmark::State& state) {
-    const Formula f = makeFormula(static_cast<int>(state.range(0)));
-    const double cost = reference::solveWithGlpk(f).costPerKg;
-    int64_t pivots = 0;
-    int32_t rows = 0;
+// Runs `solve` over the formulas of the set once per iteration; the time per formula.
+template <typename Solve>
+double perFormula(benchmark::State& state, const std::vector<Formula>& list, Solve solve) {
     const double start = cpuMicroseconds();
-    for (auto _ : state) {
+    for (auto _ : state)
+        for (const Formula& f : list)
+            if (!solve(f)) return 0.0;
+    return (cpuMicroseconds() - start) / static_cast<double>(state.iterations()) /
+           static_cast<double>(list.size());
+}
+
+void BM_EngineMix(benchmark::State& state) {
+    const int set = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
+    const auto& list = formulas(set, n);
+    std::vector<double> cost;
+    for (const Formula& f : list) cost.push_back(reference::solveWithGlpk(f).costPerKg);
+    Timing& t = timings()[{set, n}];
+    size_t at = 0;
+    t.engineUs = perFormula(state, list, [&](const Formula& f) {
         MemoryReportDocument doc;
         MemoryMixObject mix(doc, f);
         mix.Mix();
-        pivots = mix.PivotCount;
-        rows = mix.RowCount;
-        if (!mix.Feasible || std::fabs(mix.CostPerKg.toDouble() - cost) > 1e-4) {
+        t.pivots = mix.PivotCount;
+        t.rows = mix.RowCount;
+        const double want = cost[at++ % cost.size()];
+        if (!mix.Feasible || std::fabs(mix.CostPerKg.toDouble() - want) > 1e-4) {
             state.SkipWithError("the engine disagrees with GLPK");
-            break;
+            return false;
         }
         benchmark::DoNotOptimize(mix.CostPerKg);
+        return true;
+    });
+    t.limited = realistic::limitedIngredients(list.front());
+    state.counters["rows"] = static_cast<double>(t.rows);
+    state.counters["pivots"] = static_cast<double>(t.pivots);
+}
+
+// A price changed and the formula solved again from the last optimal basis (ResolvePrice), one
+// change after another on the same formula: the time per re-solve.
+void BM_EngineWarmPrice(benchmark::State& state) {
+    const int set = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
+    std::vector<Formula> list = formulas(set, n);
+    std::vector<std::unique_ptr<MemoryMixObject>> mixes;
+    MemoryReportDocument doc;
+    for (const Formula& f : list) {
+        mixes.push_back(std::make_unique<MemoryMixObject>(doc, f));
+        mixes.back()->Mix();
     }
-    const double us = (cpuMicroseconds() - start) / static_cast<double>(state.iterations());
-    timings()[static_cast<int>(state.range(0))].engineUs = us;
-    timings()[static_cast<int>(state.range(0))].pivots = pivots;
-    state.counters["rows"] = static_cast<double>(rows);
-    state.counters["pivots"] = static_cast<double>(pivots);
+    std::mt19937_64 rng(static_cast<uint64_t>(n));
+    size_t at = 0;
+    timings()[{set, n}].warmUs = perFormula(state, list, [&](const Formula&) {
+        MemoryMixObject& mix = *mixes[at++ % mixes.size()];
+        const auto& ing = mix.formula().ingredients[std::uniform_int_distribution<size_t>(
+            0, mix.formula().ingredients.size() - 1)(rng)];
+        const double factor = std::uniform_real_distribution<>(0.8, 1.25)(rng);
+        const auto price = Fixed4::fromRaw(
+            std::max<int64_t>(1, std::llround(static_cast<double>(ing.price.raw()) * factor)));
+        if (!mix.ResolvePrice(ing.code, price)) {
+            state.SkipWithError("the run could not be continued");
+            return false;
+        }
+        benchmark::DoNotOptimize(mix.CostPerKg);
+        return true;
+    });
 }
 
 void BM_GlpkSimplex(benchmark::State& state) {
-    const Formula f = makeFormula(static_cast<int>(state.range(0)));
-    const double start = cpuMicroseconds();
-    for (auto _ : state) {
+    const int set = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
+    timings()[{set, n}].glpkUs = perFormula(state, formulas(set, n), [&](const Formula& f) {
         auto r = reference::solveWithGlpk(f);
-        if (!r.feasible) {
-            state.SkipWithError("GLPK found the formula infeasible");
-            break;
-        }
+        if (!r.feasible) state.SkipWithError("GLPK found the formula infeasible");
         benchmark::DoNotOptimize(r.costPerKg);
-    }
-    timings()[static_cast<int>(state.range(0))].glpkUs =
-        (cpuMicroseconds() - start) / static_cast<double>(state.iterations());
+        return r.feasible;
+    });
 }
 
-// The same formula sizes for the engine and for GLPK, so their ratios pair up.
+void BM_ClpDual(benchmark::State& state) {
+    const int set = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
+    timings()[{set, n}].clpUs = perFormula(state, formulas(set, n), [&](const Formula& f) {
+        auto r = reference::solveWithClp(f);
+        if (!r.feasible) state.SkipWithError("Clp found the formula infeasible");
+        benchmark::DoNotOptimize(r.costPerKg);
+        return r.feasible;
+    });
+}
+
+// The same sets and sizes for every solver, so their ratios pair up.
 void formulaSizes(benchmark::internal::Benchmark* b) {
-    for (int n : {10, 30, 60, 120, 250, 400}) b->Arg(n);
+    for (int set : {Plain, Realistic})
+        for (int n : {10, 30, 60, 120, 250, 400, 1000}) b->Args({set, n});
+    b->ArgNames({"set", "n"});
     b->Unit(benchmark::kMicrosecond);
 }
 BENCHMARK(BM_EngineMix)->Apply(formulaSizes);
+BENCHMARK(BM_EngineWarmPrice)->Apply(formulaSizes);
 BENCHMARK(BM_GlpkSimplex)->Apply(formulaSizes);
+BENCHMARK(BM_ClpDual)->Apply(formulaSizes);
 
 }  // namespace
 
@@ -138,18 +218,34 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf(
-        "\nCPU time per solve, engine Mix against GLPK simplex (same run, same programmes):\n");
-    for (const auto& [n, t] : timings()) {
+        "\nCPU time per solve, engine Mix against GLPK's simplex and Clp's dual simplex"
+        " (same run, same programmes):\n");
+    for (const auto& [key, t] : timings()) {
+        const auto [set, n] = key;
         if (t.engineUs <= 0 || t.glpkUs <= 0) continue;
-        const double target = n <= 60 ? 0.5 : n >= 250 ? 1.0 : 0.0;
+        const double target = n <= 120 ? 0.25 : 0.5;
         const double ratio = t.engineUs / t.glpkUs;
         std::printf(
-            "  %3d ingredients, %3d nutrients: engine %10.1f us (%lld pivots), GLPK %10.1f us,"
-            " ratio %.2f%s\n",
-            n, n / 2, t.engineUs, static_cast<long long>(t.pivots), t.glpkUs, ratio,
-            target <= 0       ? ""
-            : ratio <= target ? "  (target met)"
-                              : "  (above target)");
+            "  %-9s %4d ingredients (%4d limited), %2d nutrients, %4d rows: engine %9.1f us"
+            " (%lld pivots), GLPK %9.1f us, Clp %9.1f us; engine/GLPK %.2f (target %.2f%s),"
+            " engine/Clp %.2f\n",
+            set == Plain ? "plain" : "realistic", n, t.limited,
+            set == Plain ? n / 2 : realistic::nutrientsFor(n), t.rows, t.engineUs,
+            static_cast<long long>(t.pivots), t.glpkUs, t.clpUs, ratio, target,
+            ratio <= target ? ", met" : ", not met", t.clpUs > 0 ? t.engineUs / t.clpUs : 0.0);
+    }
+    std::printf(
+        "\nA price changed, solved again from the last optimal basis against a new run"
+        " (aim 0.2 at 30 to 120 ingredients):\n");
+    for (const auto& [key, t] : timings()) {
+        const auto [set, n] = key;
+        if (t.engineUs <= 0 || t.warmUs <= 0) continue;
+        const double ratio = t.warmUs / t.engineUs;
+        std::printf("  %-9s %4d ingredients: warm %9.1f us, cold %9.1f us, warm/cold %.2f%s\n",
+                    set == Plain ? "plain" : "realistic", n, t.warmUs, t.engineUs, ratio,
+                    n < 30 || n > 120 ? ""
+                    : ratio <= 0.2    ? " (met)"
+                                      : " (not met)");
     }
     return 0;
 }

@@ -9,7 +9,7 @@ PKGS=(
   libsqlite3-dev zlib1g-dev libdeflate-dev libxlsxwriter-dev libkainjow-mustache-dev poppler-utils pxlib-dev
   libzip-dev libexpat1-dev python3-openpyxl python3-odf
   nlohmann-json3-dev libcli11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libglpk-dev glpk-utils
+  libgtest-dev libgmock-dev libbenchmark-dev libglpk-dev glpk-utils coinor-libclp-dev
   clang-format xvfb xauth
   locales qt6-translations-l10n shared-mime-info desktop-file-utils
 )

@@ -156,6 +156,11 @@ std::string MemoryMixObject::ReportFormat(int32_t index) {
 
 void MemoryMixObject::SaveResults() {}
 
+void MemoryMixObject::NotePriceChange(int32_t ingredientCode, Fixed4 price) {
+    for (FormulaIngredient& i : formula_.ingredients)
+        if (i.code == ingredientCode) i.price = price;
+}
+
 int applySuggestions(const std::vector<TRecom>& suggestions, Formula& formula) {
     std::vector<RestrictionBounds> ingredients, nutrients;
     for (const FormulaIngredient& i : formula.ingredients)

@@ -104,6 +104,7 @@ public:
     std::string NutrientUnit(int32_t code) override;
     std::string ReportFormat(int32_t index) override;
     void SaveResults() override;
+    void NotePriceChange(int32_t ingredientCode, Fixed4 price) override;
 
 private:
     const FormulaIngredient* findIngredient(int32_t code) const;

@@ -47,9 +47,12 @@ std::string TMixObject::SolutionAdjective() const {
 
 void TMixObject::Mix() {
     PivotCount = 0;
+    warm_.ready = false;
     OpenValues();
     excluded_.clear();
     const bool solved = solveAndExtract();
+    // Only a run met at its first programme can be continued from its basis.
+    const bool continuable = solved && Feasible && excludedCells_.empty();
     // The ration is delivered with its shares rounded to 4 decimals. When the programme is met
     // but a share below 0.00005 % that is dropped leaves a nutrient short, the ration is solved
     // again without the ingredients so dropped (the ration delivered has none of them anyway);
@@ -66,6 +69,10 @@ void TMixObject::Mix() {
         }
     }
     excluded_.clear();
+    if (continuable)
+        warm_.ready = true;
+    else
+        warm_ = WarmState{};
     FillNutrientContent();
     MixedAt = Now();
     SaveResults();
@@ -95,6 +102,7 @@ bool TMixObject::solveAndExtract() {
     excludeColumns();
     Solve();
     const bool solved = Feasible;
+    keepWarmState();
     ExtractSolution();
     return solved;
 }

@@ -109,6 +109,19 @@ public:
     /* 14 */ virtual std::string NutrientUnit(int32_t code) = 0;
     /* 15 */ virtual std::string ReportFormat(int32_t index) = 0;
     /* 16 */ virtual void SaveResults() = 0;
+    // Told of a price that ResolvePrice changed, for a descendant that keeps its own copy.
+    virtual void NotePriceChange(int32_t /*ingredientCode*/, Fixed4 /*price*/) {}
+
+    // Re-solves after the price of one ingredient changed, going on from the last run's optimal
+    // basis with the primal simplex instead of starting again, then extracts, ranges and
+    // reports as Mix does. The least cost is the one a new Mix with that price gives; where
+    // several rations cost the same, it may deliver another of them. False, with nothing
+    // changed, when the last run cannot be continued (there was none, it found the formula
+    // infeasible or left ingredients out after rounding, or the ingredient is not in the
+    // formula): the caller then changes the price its own way and runs Mix.
+    bool ResolvePrice(int32_t ingredientCode, Fixed4 price);
+    // True while the last run can be continued by ResolvePrice.
+    bool CanResolve() const { return warm_.ready; }
 
     // ---- reports (append to Report) ----
     void WriteNutrientContribution(bool byWeight);
@@ -307,6 +320,20 @@ private:
     // against in the elastic programme; empty: a typical ration.
     std::vector<double> ratioShares_;
     void writeDryMatterTable();
+
+    // What a run leaves for ResolvePrice: the item lists as the programme left them (rows
+    // renumbered, nothing extracted yet) and the artificial columns no longer kept up to date.
+    struct WarmState {
+        bool ready = false;
+        std::vector<TInsumo> ingredients;
+        std::vector<TNutriente> nutrients;
+        std::vector<TRelacion> ratios;
+        std::vector<char> retired;
+    } warm_;
+    void keepWarmState();
+    // Phase 2 from the current basis: the ingredient prices as costs, the artificial columns
+    // barred from entering; then the cost, price ranges and row values of the optimum.
+    void runPhaseTwo();
 
     std::vector<double> coefficients_;     // one nutrient row, reused
     std::vector<int32_t> identityColumn_;  // per row: the column that started basic in it

@@ -372,8 +372,16 @@ void TMixObject::Solve() {
     if (!Feasible) handleInfeasible();
     DriveOutZeroArtificials();
 
-    // Phase 2. The artificial columns stay in the tableau, barred from entering: their columns
-    // are the inverse of the basis, from which the duals of every row are read.
+    runPhaseTwo();
+    blocked_.clear();
+    warm_.retired.swap(retired_);
+    retired_.clear();
+    steepestEdge_ = false;
+}
+
+void TMixObject::runPhaseTwo() {
+    // The artificial columns stay in the tableau, barred from entering: their columns are the
+    // inverse of the basis, from which the duals of every row are read.
     for (int32_t i = 1; i <= ColumnCount; ++i)
         Cost[i] = i <= IngredientCount ? IngredientPrice[i].toDouble() : 0.0;
     blocked_.assign(static_cast<size_t>(ColumnCount) + 1, 0);
@@ -384,9 +392,6 @@ void TMixObject::Solve() {
     RangePrices();
     if (!excludedCells_.empty()) rangeExcludedPrices();
     ComputeRowValues();
-    blocked_.clear();
-    retired_.clear();
-    steepestEdge_ = false;
 }
 
 }  // namespace vexa

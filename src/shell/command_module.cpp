@@ -374,6 +374,13 @@ void CommandModule::handleRequest(int code, qint64 arg) {
             break;
         case kAppOpenFormulas:
             if (ChildWindow* w = openOrActivate(WindowKind::LR); w && arg != -1) w->selectItem(arg);
+            // The start's benchmark (and any script that drives the program) is told when the
+            // formulas window is up and the events its opening posted are handled.
+            if (arg == -1 && qEnvironmentVariableIsSet("VEXA_TELL_READY"))
+                QTimer::singleShot(0, this, [] {
+                    std::fputs("vexa: listo\n", stdout);
+                    std::fflush(stdout);
+                });
             break;
         case kAppOpenMixList:
             if (ChildWindow* w = openOrActivate(WindowKind::MM)) w->selectItem(arg);

@@ -57,6 +57,21 @@ Bytes withName(const std::string& name) {
     });
 }
 
+// A 6 MB entry of stored blocks with one block damaged: a byte of its data flipped a quarter of
+// the way in, or only its stored check (the data sound) three quarters of the way in. Their
+// checks are computed after the blocks were handed on, on the side or at the entry's end.
+Bytes largeEntryDamaged(bool checkOnly) {
+    BuiltArchive inner = soundInner();
+    inner.entries[1] = makeEntry("LR.db", tableLikeBytes(6u << 20, 9));
+    Bytes archive = buildArchive(inner);
+    std::vector<BlockAt> stored;
+    for (const BlockAt& b : blocksOf(archive))
+        if (b.entry == 1 && b.length < 0) stored.push_back(b);
+    const BlockAt& b = stored.at(stored.size() * (checkOnly ? 3 : 1) / 4);
+    archive.at(b.offset + (checkOnly ? 4 : 8 + 100)) ^= 0x20;
+    return buildWorkspace(archive);
+}
+
 void flipInBlock(Bytes& archive, bool deflated, std::size_t entry = SIZE_MAX) {
     for (const BlockAt& b : blocksOf(archive))
         if ((b.length > 0) == deflated && (entry == SIZE_MAX || b.entry == entry)) {
@@ -100,6 +115,10 @@ TEST_F(DamagedFiles, EachFailsWithItsMessageAndWritesNothingOutside) {
     const Damage cases[] = {
         {"wrong signature", [] { return changeOuter([](Bytes& b) { b[0] ^= 1; }); },
          Kind::BadSignature},
+        {"stored block far into a large entry", [] { return largeEntryDamaged(false); },
+         Kind::Corrupted},
+        {"check of a stored block far into a large entry", [] { return largeEntryDamaged(true); },
+         Kind::Corrupted},
         {"version 2", [] { return changeOuter([](Bytes& b) { putU32At(b, 4, 2); }); },
          Kind::UnknownVersion},
         {"byte changed in a deflated outer block",

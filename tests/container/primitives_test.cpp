@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "store/container/block_check.h"
 #include "store/container/cp1252.h"
@@ -26,6 +27,25 @@ TEST(BlockCheck, KnownValues) {
     EXPECT_EQ(checkOf(""), 0u);
     // Differs from the standard CRC-32 (0xCBF43926 for "123456789").
     EXPECT_NE(checkOf("123456789"), 0xCBF43926u);
+}
+
+// Four checks side by side give each block's own check, whatever their sizes and count.
+TEST(BlockCheck, FourAtOnceEqualOneByOne) {
+    std::vector<std::uint8_t> bytes(6000);
+    std::uint32_t seed = 12345;
+    for (auto& b : bytes) b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    const std::size_t sizes[][4] = {{4096, 4096, 4096, 4096}, {0, 7, 4999, 100}, {1, 1, 1, 0},
+                                    {4999, 3000, 3001, 2999}, {10, 20, 0, 0},    {0, 0, 0, 0}};
+    for (const auto& size : sizes) {
+        for (int count = 1; count <= 4; ++count) {
+            const std::uint8_t* data[4] = {bytes.data(), bytes.data() + 1, bytes.data() + 3,
+                                           bytes.data()};
+            std::uint32_t check[4] = {};
+            blockChecks(data, size, check, count);
+            for (int b = 0; b < count; ++b)
+                EXPECT_EQ(check[b], blockCheck(data[b], size[b])) << size[b] << " of " << count;
+        }
+    }
 }
 
 TEST(ExtendedFloat, KnownBytes) {

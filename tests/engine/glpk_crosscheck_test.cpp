@@ -2,6 +2,7 @@
 // same least cost, and a delivered ration that meets every restriction. Checked by outcome
 // only, never by the path the solver took.
 #include "glpk_reference.h"
+#include "realistic_formulas.h"
 #include "test_paths.h"
 
 #include "engine/memory_mix_object.h"
@@ -273,7 +274,7 @@ std::string describe(const Formula& f) {
 
 // Compares one formula; returns an empty text when the engine agrees with GLPK.
 std::string crossCheck(const Formula& f) {
-    const GlpkResult ref = solveWithGlpk(f);
+    GlpkResult ref = solveWithGlpk(f);
     MemoryReportDocument doc;
     MemoryMixObject mix(doc, f);
     try {
@@ -281,6 +282,11 @@ std::string crossCheck(const Formula& f) {
     } catch (const EngineError& e) {
         return std::string("engine refused: ") + e.what();
     }
+    // GLPK's floating-point simplex without scaling can stop at a wrong vertex on a formula
+    // whose values span many orders of magnitude: where it disagrees, its exact simplex decides.
+    if (mix.Feasible != ref.feasible ||
+        (ref.feasible && std::fabs(mix.CostPerKg.toDouble() - ref.costPerKg) > 1e-4))
+        ref = solveWithGlpk(f, false, true);
     std::ostringstream why;
     if (mix.Feasible != ref.feasible) {
         why << "feasible: engine " << mix.Feasible << ", GLPK " << ref.feasible;
@@ -795,6 +801,48 @@ TEST(GlpkCrossCheck, PriceRangeEndsAndOneRoundOfSuggestions) {
         EXPECT_EQ(formulas, 200);
         EXPECT_EQ(failures, 0) << misses.str();
     }
+}
+
+// Large formulas built as nutritionists build them (two thirds of the ingredients limited, a
+// fixed premix, an equality and a ratio), 250 to 1,000 ingredients.
+TEST(GlpkCrossCheck, LargeRealisticFormulas) {
+    const auto table =
+        realistic::readFeedTable(std::string(VEXA_FEED_DATA_DIR) + "/ingredients.csv");
+    std::mt19937_64 rng(26);
+    int failures = 0;
+    for (int i = 0; i < 200; ++i) {
+        const int n = std::uniform_int_distribution<int>(250, 1000)(rng);
+        const Formula f = realistic::makeFormula(table, n, 500 + static_cast<uint64_t>(i));
+        ASSERT_GT(realistic::limitedIngredients(f), n / 2);
+        const std::string why = crossCheck(f);
+        if (!why.empty() && ++failures <= 5) ADD_FAILURE() << "#" << i << " (" << n << "): " << why;
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// Values from 1e-4 to 1e5 in one row (a trace mineral in ppm beside energy in kcal): the
+// engine's least cost equals the exact one.
+TEST(GlpkCrossCheck, BadlyScaledFormulas) {
+    Generator g(4242);
+    int failures = 0;
+    for (int i = 0; i < 200; ++i) {
+        Formula f = randomFeasible(g);
+        auto& row = f.nutrients[static_cast<size_t>(
+            g.between(0, static_cast<int>(f.nutrients.size()) - 1))];
+        double mean = 0;
+        for (auto& ing : f.ingredients) {
+            const double value = std::pow(10.0, g.between(-4, 5)) * g.uniform(1.0, 9.9);
+            ing.values[row.code] = Fixed4::fromRaw(std::max<int64_t>(1, std::llround(value * 1e4)));
+            mean += ing.values[row.code].toDouble() / static_cast<double>(f.ingredients.size());
+        }
+        // equal shares of every ingredient reach the minimum
+        row.min = floor4(mean * g.uniform(0.2, 1.0));
+        row.max = Fixed4();
+        const std::string why = crossCheck(f);
+        if (!why.empty() && ++failures <= 5)
+            ADD_FAILURE() << "#" << i << ": " << why << describe(f);
+    }
+    EXPECT_EQ(failures, 0);
 }
 
 }  // namespace

@@ -26,38 +26,55 @@ struct GlpkResult {
 
 using vexa::programmeCoefficient;  // v ÷ 100 as stored
 
-// tightDuals: a reduced-cost tolerance fine enough to see a price moved by a few units.
-inline GlpkResult solveWithGlpk(const Formula& f, bool tightDuals = false) {
-    glp_prob* lp = glp_create_prob();
-    glp_set_obj_dir(lp, GLP_MIN);
+// The engine's programme in plain form, for any reference solver: column bounds and costs,
+// rows with their bounds, the matrix as (row, column, value), all 1-based.
+struct ReferenceProgramme {
+    enum Bound { Lower, Upper, Double, Fixed };
+    struct Column {
+        Bound type = Lower;
+        double lo = 0.0, hi = 0.0, cost = 0.0;
+    };
+    struct Row {
+        Bound type = Lower;
+        double lo = 0.0, hi = 0.0;
+    };
+    std::vector<Column> columns;
+    std::vector<Row> rows;
+    std::vector<int> ia, ja;
+    std::vector<double> ar;
+    std::vector<int> nutrientRow;  // per nutrient: its first row, 0 without one
+};
+
+inline ReferenceProgramme referenceProgramme(const Formula& f) {
+    using B = ReferenceProgramme::Bound;
+    ReferenceProgramme p;
     const int n = static_cast<int>(f.ingredients.size());
-    glp_add_cols(lp, n);
     for (int k = 1; k <= n; ++k) {
         const auto& ing = f.ingredients[static_cast<size_t>(k - 1)];
         const double lo = ing.min.toDouble(), hi = ing.max.toDouble();
         const bool fixed = !ing.min.isZero() && ing.min == ing.max;
         const bool hasMax = ing.max < Fixed4::fromInt(100);  // a maximum of 0 keeps it out
+        ReferenceProgramme::Column c;
         if (fixed)
-            glp_set_col_bnds(lp, k, GLP_FX, lo, lo);
+            c = {B::Fixed, lo, lo, 0.0};
         else if (hasMax && hi >= lo)
-            glp_set_col_bnds(lp, k, lo == hi ? GLP_FX : GLP_DB, lo, hi);
+            c = {lo == hi ? B::Fixed : B::Double, lo, hi, 0.0};
         else
-            glp_set_col_bnds(lp, k, GLP_LO, lo, 0.0);
-        glp_set_obj_coef(lp, k, ing.price.toDouble() / 100.0);
+            c = {B::Lower, lo, 0.0, 0.0};
+        c.cost = ing.price.toDouble() / 100.0;
+        p.columns.push_back(c);
     }
-    std::vector<int> ia{0}, ja{0};
-    std::vector<double> ar{0.0};
-    auto addRow = [&](int type, double lo, double hi, const std::vector<double>& coef) {
-        int r = glp_add_rows(lp, 1);
-        glp_set_row_bnds(lp, r, type, lo, hi);
+    auto addRow = [&](B type, double lo, double hi, const std::vector<double>& coef) {
+        p.rows.push_back({type, lo, hi});
+        const int r = static_cast<int>(p.rows.size());
         for (int k = 1; k <= n; ++k) {
             if (coef[static_cast<size_t>(k - 1)] == 0.0) continue;
-            ia.push_back(r);
-            ja.push_back(k);
-            ar.push_back(coef[static_cast<size_t>(k - 1)]);
+            p.ia.push_back(r);
+            p.ja.push_back(k);
+            p.ar.push_back(coef[static_cast<size_t>(k - 1)]);
         }
     };
-    addRow(GLP_FX, 100.0, 100.0, std::vector<double>(static_cast<size_t>(n), 1.0));
+    addRow(B::Fixed, 100.0, 100.0, std::vector<double>(static_cast<size_t>(n), 1.0));
     // An ingredient minimum above its maximum cannot be a column bound: give it rows.
     for (int k = 1; k <= n; ++k) {
         const auto& ing = f.ingredients[static_cast<size_t>(k - 1)];
@@ -65,12 +82,11 @@ inline GlpkResult solveWithGlpk(const Formula& f, bool tightDuals = false) {
         if (hasMax && ing.min > ing.max) {
             std::vector<double> unit(static_cast<size_t>(n), 0.0);
             unit[static_cast<size_t>(k - 1)] = 1.0;
-            addRow(GLP_UP, 0.0, ing.max.toDouble(), unit);
+            addRow(B::Upper, 0.0, ing.max.toDouble(), unit);
         }
     }
-    std::vector<int> nutrientRow;
     for (const auto& nut : f.nutrients) {
-        nutrientRow.push_back(glp_get_num_rows(lp) + 1);
+        p.nutrientRow.push_back(static_cast<int>(p.rows.size()) + 1);
         std::vector<double> coef;
         for (const auto& ing : f.ingredients) {
             auto it = ing.values.find(nut.code);
@@ -79,11 +95,11 @@ inline GlpkResult solveWithGlpk(const Formula& f, bool tightDuals = false) {
         const bool fixed = nut.min == nut.max && nut.min > Fixed4();
         const bool hasMin = nut.min > Fixed4(), hasMax = nut.max > Fixed4();
         if (fixed)
-            addRow(GLP_FX, nut.min.toDouble(), nut.min.toDouble(), coef);
+            addRow(B::Fixed, nut.min.toDouble(), nut.min.toDouble(), coef);
         else {
-            if (hasMin) addRow(GLP_LO, nut.min.toDouble(), 0.0, coef);
-            if (hasMax) addRow(GLP_UP, 0.0, nut.max.toDouble(), coef);
-            if (!hasMin && !hasMax) nutrientRow.back() = 0;
+            if (hasMin) addRow(B::Lower, nut.min.toDouble(), 0.0, coef);
+            if (hasMax) addRow(B::Upper, 0.0, nut.max.toDouble(), coef);
+            if (!hasMin && !hasMax) p.nutrientRow.back() = 0;
         }
     }
     // Ratio rows: min n1·level2 − n2·level1 ≤ 0 and max n2·level1 − n1·level2 ≤ 0 (a second
@@ -103,22 +119,70 @@ inline GlpkResult solveWithGlpk(const Formula& f, bool tightDuals = false) {
         if (r.minN1 > Fixed4()) {
             for (size_t k = 0; k < row.size(); ++k)
                 row[k] = r.minN1.toDouble() * c2[k] - second(r.minN2) * c1[k];
-            addRow(GLP_UP, 0.0, 0.0, row);
+            addRow(B::Upper, 0.0, 0.0, row);
         }
         if (r.maxN1 > Fixed4()) {
             for (size_t k = 0; k < row.size(); ++k)
                 row[k] = second(r.maxN2) * c1[k] - r.maxN1.toDouble() * c2[k];
-            addRow(GLP_UP, 0.0, 0.0, row);
+            addRow(B::Upper, 0.0, 0.0, row);
         }
     }
+    return p;
+}
+
+// The programme loaded into a new GLPK problem (the caller deletes it).
+inline glp_prob* glpkProblem(const ReferenceProgramme& p) {
+    glp_prob* lp = glp_create_prob();
+    glp_set_obj_dir(lp, GLP_MIN);
+    auto glpkType = [](ReferenceProgramme::Bound b) {
+        switch (b) {
+            case ReferenceProgramme::Lower:
+                return GLP_LO;
+            case ReferenceProgramme::Upper:
+                return GLP_UP;
+            case ReferenceProgramme::Double:
+                return GLP_DB;
+            case ReferenceProgramme::Fixed:
+                return GLP_FX;
+        }
+        return GLP_FR;
+    };
+    glp_add_cols(lp, static_cast<int>(p.columns.size()));
+    for (size_t k = 0; k < p.columns.size(); ++k) {
+        const auto& c = p.columns[k];
+        glp_set_col_bnds(lp, static_cast<int>(k + 1), glpkType(c.type), c.lo, c.hi);
+        glp_set_obj_coef(lp, static_cast<int>(k + 1), c.cost);
+    }
+    glp_add_rows(lp, static_cast<int>(p.rows.size()));
+    for (size_t r = 0; r < p.rows.size(); ++r)
+        glp_set_row_bnds(lp, static_cast<int>(r + 1), glpkType(p.rows[r].type), p.rows[r].lo,
+                         p.rows[r].hi);
+    std::vector<int> ia{0}, ja{0};
+    std::vector<double> ar{0.0};
+    ia.insert(ia.end(), p.ia.begin(), p.ia.end());
+    ja.insert(ja.end(), p.ja.begin(), p.ja.end());
+    ar.insert(ar.end(), p.ar.begin(), p.ar.end());
     glp_load_matrix(lp, static_cast<int>(ia.size()) - 1, ia.data(), ja.data(), ar.data());
+    return lp;
+}
+
+// tightDuals: a reduced-cost tolerance fine enough to see a price moved by a few units.
+// exact: GLPK's simplex in exact rational arithmetic after its floating-point one, for formulas
+// whose values span many orders of magnitude (the floating-point simplex without scaling can
+// stop at a wrong vertex on them).
+inline GlpkResult solveWithGlpk(const Formula& f, bool tightDuals = false, bool exact = false) {
+    const ReferenceProgramme p = referenceProgramme(f);
+    glp_prob* lp = glpkProblem(p);
+    const int n = static_cast<int>(f.ingredients.size());
     glp_smcp parm;
     glp_init_smcp(&parm);
     parm.msg_lev = GLP_MSG_OFF;
     parm.presolve = GLP_OFF;
     if (tightDuals) parm.tol_dj = 1e-12;
     GlpkResult res;
-    if (glp_simplex(lp, &parm) == 0 && glp_get_status(lp) == GLP_OPT) {
+    bool solved = glp_simplex(lp, &parm) == 0;
+    if (exact) solved = glp_exact(lp, &parm) == 0;
+    if (solved && glp_get_status(lp) == GLP_OPT) {
         res.feasible = true;
         res.costPerKg = glp_get_obj_val(lp);
         for (int k = 1; k <= n; ++k) {
@@ -130,7 +194,7 @@ inline GlpkResult solveWithGlpk(const Formula& f, bool tightDuals = false) {
                   std::fabs(glp_get_col_prim(lp, k) - glp_get_col_ub(lp, k)) < 1e-9)))
                 res.degenerate = true;
         }
-        for (int row : nutrientRow)
+        for (int row : p.nutrientRow)
             res.nutrientDual.push_back(row ? glp_get_row_dual(lp, row) : 0.0);
         for (int r = 1; r <= glp_get_num_rows(lp); ++r) {
             if (glp_get_row_stat(lp, r) != GLP_BS) continue;

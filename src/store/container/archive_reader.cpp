@@ -70,19 +70,27 @@ std::size_t ArchiveReader::readBlock(std::uint64_t remaining, const std::uint8_t
         failCorrupted();
     if (stored_.size() < storedSize) stored_.resize(storedSize);
     if (!in_.read(stored_.data(), storedSize)) failCorrupted();
-    if (blockCheck(stored_.data(), storedSize) != readU32(prefix + 4)) failCorrupted();
+    const std::uint32_t expected = readU32(prefix + 4);
     *consumed = storedSize + kBlockPrefixSize;
     if (length < 0) {
         if (storedSize > header_.blockSize) failCorrupted();
         *raw = stored_.data();
+        // A stored block is handed on at once and checked on the side (see DeferredChecks).
+        if (deferChecks_) {
+            if (!checks_.add(stored_, storedSize, expected)) failCorrupted();
+        } else if (blockCheck(stored_.data(), storedSize) != expected) {
+            failCorrupted();
+        }
         return storedSize;
     }
+    if (blockCheck(stored_.data(), storedSize) != expected) failCorrupted();
     raw_.resize(header_.blockSize);
     *raw = raw_.data();
     return inflater_.inflate(stored_.data(), storedSize, raw_.data(), raw_.size());
 }
 
 void ArchiveReader::beginData(const EntryView& entry) {
+    checks_.settle();  // what an entry left unread was reported with that entry
     if (!in_.seek(entry.dataStart)) failCorrupted();
     dataRemaining_ = entry.header.segCompressedSize;
     dataProduced_ = 0;
@@ -98,6 +106,7 @@ std::size_t ArchiveReader::nextData(const std::uint8_t** raw) {
         if (dataProduced_ > dataSize_) failCorrupted();
         if (size > 0) return size;
     }
+    if (!checks_.settle()) failCorrupted();
     if (dataProduced_ != dataSize_) failCorrupted();
     return 0;
 }
@@ -105,7 +114,13 @@ std::size_t ArchiveReader::nextData(const std::uint8_t** raw) {
 void ArchiveReader::readData(const EntryView& entry, const Sink& sink) {
     beginData(entry);
     const std::uint8_t* raw = nullptr;
-    while (std::size_t size = nextData(&raw)) sink(raw, size);
+    try {
+        while (std::size_t size = nextData(&raw)) sink(raw, size);
+    } catch (...) {
+        // A damaged block is what went wrong, whatever its bytes made fail after it.
+        if (!checks_.settle()) failCorrupted();
+        throw;
+    }
 }
 
 std::vector<std::uint8_t> ArchiveReader::readFirstBlock(const EntryView& entry) {
@@ -113,7 +128,15 @@ std::vector<std::uint8_t> ArchiveReader::readFirstBlock(const EntryView& entry) 
     if (!in_.seek(entry.dataStart)) failCorrupted();
     const std::uint8_t* raw = nullptr;
     std::uint64_t consumed = 0;
-    std::size_t size = readBlock(entry.header.segCompressedSize, &raw, &consumed);
+    deferChecks_ = false;
+    std::size_t size = 0;
+    try {
+        size = readBlock(entry.header.segCompressedSize, &raw, &consumed);
+    } catch (...) {
+        deferChecks_ = true;
+        throw;
+    }
+    deferChecks_ = true;
     return {raw, raw + size};
 }
 

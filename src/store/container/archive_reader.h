@@ -1,7 +1,8 @@
 #pragma once
 // Reads one archive, trusting nothing it declares: every offset, length and size is
 // checked against the file and against the block limits before it is used, and memory
-// stays at two blocks whatever the file claims.
+// stays bounded (two blocks, and the stored blocks whose checks are still running) whatever
+// the file claims.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "store/container/archive_layout.h"
 #include "store/container/binary_file.h"
 #include "store/container/block_codec.h"
+#include "store/container/deferred_checks.h"
 
 namespace vexa::vxf {
 
@@ -85,6 +87,8 @@ private:
     ArchiveHeader header_;
     std::uint64_t next_ = 0;
     BlockInflater inflater_;
+    DeferredChecks checks_;
+    bool deferChecks_ = true;
     std::vector<std::uint8_t> stored_;
     std::vector<std::uint8_t> raw_;
     // The entry being read block by block.

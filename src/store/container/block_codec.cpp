@@ -23,25 +23,23 @@ void BlockDeflater::compress(const std::uint8_t* data, std::size_t size,
     out.resize(written);
 }
 
-BlockInflater::BlockInflater() {
-    if (inflateInit(&stream_) != Z_OK) failInflate();
+BlockInflater::BlockInflater() : decompressor_(libdeflate_alloc_decompressor()) {
+    if (!decompressor_) failInflate();
 }
 
 BlockInflater::~BlockInflater() {
-    inflateEnd(&stream_);
+    if (decompressor_) libdeflate_free_decompressor(decompressor_);
 }
 
 std::size_t BlockInflater::inflate(const std::uint8_t* data, std::size_t size, std::uint8_t* out,
                                    std::size_t limit) {
-    if (inflateReset(&stream_) != Z_OK) failInflate();
-    stream_.next_in = const_cast<Bytef*>(data);
-    stream_.avail_in = static_cast<uInt>(size);
-    stream_.next_out = out;
-    stream_.avail_out = static_cast<uInt>(limit);
-    // With all input and all room given at once, anything but the end of the stream means
-    // damaged data, missing data, or more output than a block may hold.
-    if (::inflate(&stream_, Z_FINISH) != Z_STREAM_END) failInflate();
-    return stream_.total_out;
+    // The whole stream at once: anything but a complete stream within `limit` bytes of output
+    // (damaged data, missing data, a wrong check, more output than a block may hold) fails.
+    std::size_t produced = 0;
+    if (libdeflate_zlib_decompress(decompressor_, data, size, out, limit, &produced) !=
+        LIBDEFLATE_SUCCESS)
+        failInflate();
+    return produced;
 }
 
 }  // namespace vexa::vxf

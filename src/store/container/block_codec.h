@@ -1,10 +1,10 @@
 #pragma once
-// zlib streams for single blocks: written by libdeflate (the whole block at once, a compressor
-// kept for the whole archive), read with zlib, a stream kept and reset per block so that a
-// folder of many blocks does not pay for a new one each time.
-#include <zlib.h>
-
+// zlib streams for single blocks, written and read whole by libdeflate: a compressor and a
+// decompressor kept for the whole archive, so that a folder of many blocks does not pay for a
+// new one each time. libdeflate reads a whole block two to three times faster than zlib's
+// streaming inflate, and checks the stream's own Adler-32 as zlib does.
 struct libdeflate_compressor;
+struct libdeflate_decompressor;
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +30,7 @@ private:
 
 class BlockInflater {
 public:
-    BlockInflater();  // throws InflateFailed when zlib cannot start
+    BlockInflater();  // throws InflateFailed when the decompressor cannot start
     ~BlockInflater();
     BlockInflater(const BlockInflater&) = delete;
     BlockInflater& operator=(const BlockInflater&) = delete;
@@ -42,7 +42,7 @@ public:
                         std::size_t limit);
 
 private:
-    z_stream stream_{};
+    libdeflate_decompressor* decompressor_ = nullptr;
 };
 
 }  // namespace vexa::vxf
