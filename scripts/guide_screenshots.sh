@@ -16,7 +16,12 @@ VEXA_SCREENSHOTS="$shots" LC_ALL=es_ES.UTF-8 xvfb-run -a -s '-screen 0 1024x768x
   --gtest_filter='DailyLoopScreenshots.*' >/dev/null
 mkdir -p docs/guia/img
 # The picture in the guide <- the file the test wrote.
-for pair in grupo-comparacion.png:group_comparison.png \
+for pair in ventana-principal.png:main_window.png \
+            insumos.png:ingredients.png \
+            valores.png:ingredient_values.png \
+            mezclas.png:manual_mix.png \
+            resultados.png:results.png \
+            grupo-comparacion.png:group_comparison.png \
             resultados-anteriores.png:stale_results.png \
             restricciones-anteriores.png:stale_restrictions.png; do
   cp "$shots/${pair#*:}" "docs/guia/img/${pair%%:*}"

@@ -1,5 +1,7 @@
 #include "workflows/mix_windows.h"
 
+#include "store/undo_journal.h"
+
 #include "catalog/dialog_buttons.h"
 
 #include <QCloseEvent>
@@ -345,6 +347,25 @@ void ManualMixWindow::setReportVisible(bool on) {
     pages_->setTabVisible(pages_->indexOf(reportPage_), on);
     for (const char* c : {"&Imprimir", "&Guardar", "&Font"})
         if (QAction* a = action(c)) a->setEnabled(on);
+}
+
+void ManualMixWindow::workspaceChanged(const WorkspaceChanges& changes) {
+    if (!ready_ || !mix_) return;
+    const bool mine = changes.touches("MM") || changes.touches("MMI") || changes.touches("Val") ||
+                      changes.touches("Ins") || changes.touches("Nut");
+    if (!mine) return;
+    try {
+        if (!mix_->load()) {
+            close();  // deleted elsewhere
+            return;
+        }
+    } catch (const std::exception& e) {
+        dialogs().showError(std::string("No se pudo leer la mezcla: ") + e.what());
+        return;
+    }
+    mixName_->setText(qs(mix_->header().Nombre));
+    fillGrids();
+    updateActions();
 }
 
 void ManualMixWindow::openMix(int mix, int group) {

@@ -68,6 +68,10 @@ public:
     std::function<std::optional<BatchGroupChoice>(const std::string&)> groupDialog;
     std::string databaseName;
 
+    // Reads the mix again when a command anywhere changed its lines, its ingredients' values
+    // or prices, or the names it shows.
+    void workspaceChanged(const WorkspaceChanges& changes) override;
+
     // The commands.
     void insertLines();
     void editLine();

@@ -73,6 +73,12 @@ TEST(Guide, EveryPictureIsThereAndNoOlderThanItsWindow) {
         return git.readAllStandardOutput().trimmed().toLongLong();
     };
     const std::vector<std::pair<QString, QStringList>> shows = {
+        {"ventana-principal.png",
+         {"src/shell/main_window.cpp", "src/workflows/formulas_window.cpp"}},
+        {"insumos.png", {"src/catalog/ingredients_window.cpp", "src/catalog/list_window.cpp"}},
+        {"valores.png", {"src/catalog/value_windows.cpp"}},
+        {"mezclas.png", {"src/workflows/mix_windows.cpp"}},
+        {"resultados.png", {"src/workflows/formula_window.cpp"}},
         {"grupo-comparacion.png",
          {"src/store/group_run.cpp", "src/workflows/group_run_dialog.cpp"}},
         {"resultados-anteriores.png", {"src/workflows/formula_window.cpp"}},

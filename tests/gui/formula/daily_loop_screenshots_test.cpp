@@ -1,7 +1,8 @@
-// Pictures for a person to look at: the comparison of a whole group's run after a price
-// change, a formula's results greyed once out of date, and the title marking unsaved changes
-// (as the window system has it, read with xprop).
-// Run by hand under a display:
+// Pictures for a person to look at, and for the user guide: the main window, the ingredients
+// and their values, a formula's results and its ration as a manual mix, the comparison of a whole
+// group's run after a price change, a formula's results greyed once out of date, and the title
+// marking unsaved changes (as the window system has it, read with xprop). Run by hand under a
+// display:
 //   VEXA_SCREENSHOTS=/some/folder LC_ALL=es_ES.UTF-8 xvfb-run -s '-screen 0 1024x768x24'
 //       vexa_gui_tests --gtest_also_run_disabled_tests --gtest_filter='DailyLoopScreenshots*'
 #include <QApplication>
@@ -51,6 +52,34 @@ TEST(DailyLoopScreenshots, DISABLED_ComparisonStaleResultsAndTitle) {
         widget->grab().save(out + "/" + name + ".png");
     };
     settle();
+    // The windows of a first day, each filling the main window.
+    auto shootWindow = [&](WindowKind kind, const QString& name) {
+        ChildWindow* child = w.commands().openOrActivate(kind);
+        ASSERT_NE(child, nullptr) << name.toStdString();
+        if (QMdiSubWindow* sub = w.mdiArea()->activeSubWindow()) sub->showMaximized();
+        shoot(&w, name);
+    };
+    shootWindow(WindowKind::LR, "main_window");
+    shootWindow(WindowKind::Ins, "ingredients");
+    shootWindow(WindowKind::Vals, "ingredient_values");
+    w.commands().closeAllChildren();
+    settle();
+    {
+        postRequest(&w, kAppCmdEvent, kAppOpenFormula, packLowHigh(1, 1));
+        settle();
+        auto* f = qobject_cast<FormulaWindow*>(w.mdiArea()->activeSubWindow()->widget());
+        ASSERT_NE(f, nullptr);
+        w.mdiArea()->activeSubWindow()->showMaximized();
+        f->runMix();
+        shoot(&w, "results");
+        // its ration as a manual mix
+        f->action("Crear &mezcla")->trigger();
+        settle();
+        if (QMdiSubWindow* sub = w.mdiArea()->activeSubWindow()) sub->showMaximized();
+        shoot(&w, "manual_mix");
+        w.commands().closeAllChildren();
+        settle();
+    }
     // A first run of the group, a dearer maize, the group again.
     w.commands().runGroup(1);
     settle();

@@ -29,6 +29,8 @@
 #include "catalog/number_box.h"
 #include "workflows/mix_list_window.h"
 #include "workflows/mix_windows.h"
+#include "catalog/value_dialogs.h"
+#include "catalog/value_windows.h"
 
 #include "answering.h"
 
@@ -157,6 +159,56 @@ TEST_F(MixGui, CreateMixOpensTheRationThenItsDietSurvivesSaving) {
                     "DIETAS WHERE Nombre = 'Dieta manual')"));
     EXPECT_EQ(query("SELECT count(*) AS x FROM MMI WHERE CMM = " + mixCode),
               std::to_string(ration - 1));
+}
+
+// An open mix shows a price typed in "Precios" at once, and the price undone.
+TEST_F(MixGui, AnOpenMixShowsAPriceChangedElsewhereAndUndone) {
+    MainWindow& w = start();
+    FormulaWindow* f = solved(w);
+    ASSERT_NE(f, nullptr);
+    f->action("Crear &mezcla")->trigger();
+    settle();
+    auto* m = active<ManualMixWindow>(w);
+    ASSERT_NE(m, nullptr);
+    ASSERT_FALSE(m->mix()->lines().empty());
+    const MixLine line = m->mix()->lines().front();
+    const Fixed4 cost = m->mix()->totalCosto();
+    const int totals = m->lineGrid()->rowCount() - 1;
+    auto shown = [&] {
+        QStringList cells;
+        for (int c = 0; c < m->lineGrid()->columnCount(); ++c)
+            if (auto* item = m->lineGrid()->item(totals, c)) cells << item->text();
+        return cells.join('|');
+    };
+    const QString before = shown();
+
+    w.commands().action("acPrec")->trigger();
+    settle();
+    auto* prices = active<NutrientValuesWindow>(w);
+    ASSERT_NE(prices, nullptr);
+    int row = -1;
+    for (int r = 0; r < prices->model()->rowCount(); ++r)
+        if (prices->model()->displayText(r, 0).toStdString() == line.Nombre) row = r;
+    ASSERT_GE(row, 0) << line.Nombre;
+    prices->grid()->setCurrentIndex(prices->model()->index(row, 0));
+    {
+        Answering<ValueDialog> answer([&](ValueDialog* d) {
+            d->value->setValue(line.Precio.toDouble() + 5.0);
+            d->accept();
+        });
+        prices->action("DataSetEdit1")->trigger();
+        settle();
+        ASSERT_EQ(answer.count, 1);
+    }
+    const Fixed4 dearer = cost + Fixed4::fromDouble(5.0 * line.Valor);
+    EXPECT_EQ(m->mix()->totalCosto(), dearer);
+    EXPECT_NE(shown(), before);  // the window shows the new cost without being asked
+
+    w.findChild<QAction*>("acDeshacer")->trigger();
+    settle();
+    EXPECT_EQ(m->mix()->totalCosto(), cost);
+    EXPECT_EQ(shown(), before);
+    EXPECT_TRUE(dialogs.errors.empty());
 }
 
 TEST_F(MixGui, F6MakesABatchOfAThousandKilograms) {
