@@ -96,7 +96,7 @@ const std::vector<Formula>& formulas(int set, int n) {
 }
 
 struct Timing {
-    double engineUs = 0, glpkUs = 0, clpUs = 0, warmUs = 0;
+    double engineUs = 0, glpkUs = 0, clpUs = 0, warmUs = 0, warmBoundUs = 0;
     int64_t pivots = 0;
     int32_t rows = 0, limited = 0;
 };
@@ -178,6 +178,45 @@ void BM_EngineWarmPrice(benchmark::State& state) {
     });
 }
 
+// A nutrient's minimum moved a few % around the formula's own and the formula solved again from
+// the last optimal basis (ResolveBound, the dual simplex): the time per re-solve.
+void BM_EngineWarmBound(benchmark::State& state) {
+    const int set = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
+    std::vector<Formula> list = formulas(set, n);
+    std::vector<std::unique_ptr<MemoryMixObject>> mixes;
+    MemoryReportDocument doc;
+    for (const Formula& f : list) {
+        mixes.push_back(std::make_unique<MemoryMixObject>(doc, f));
+        mixes.back()->Mix();
+    }
+    std::mt19937_64 rng(static_cast<uint64_t>(n) + 1);
+    size_t at = 0;
+    timings()[{set, n}].warmBoundUs = perFormula(state, list, [&](const Formula&) {
+        const size_t i = at++ % mixes.size();
+        MemoryMixObject& mix = *mixes[i];
+        std::vector<const FormulaNutrient*> minima;
+        for (const FormulaNutrient& nut : list[i].nutrients)
+            if (nut.min > Fixed4() && nut.min != nut.max) minima.push_back(&nut);
+        if (minima.empty()) {
+            state.SkipWithError("no nutrient minimum to move");
+            return false;
+        }
+        const FormulaNutrient& nut =
+            *minima[std::uniform_int_distribution<size_t>(0, minima.size() - 1)(rng)];
+        const double factor = std::uniform_real_distribution<>(0.97, 1.03)(rng);
+        auto min = Fixed4::fromRaw(
+            std::max<int64_t>(1, std::llround(static_cast<double>(nut.min.raw()) * factor)));
+        if (nut.max > Fixed4() && min >= nut.max) min = nut.min;
+        if (!mix.CanResolve()) mix.Mix();  // the last move left the formula infeasible
+        if (!mix.ResolveBound(kRowNutrient, nut.code, min, nut.max)) {
+            state.SkipWithError("the run could not be continued");
+            return false;
+        }
+        benchmark::DoNotOptimize(mix.CostPerKg);
+        return true;
+    });
+}
+
 void BM_GlpkSimplex(benchmark::State& state) {
     const int set = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
     timings()[{set, n}].glpkUs = perFormula(state, formulas(set, n), [&](const Formula& f) {
@@ -207,6 +246,7 @@ void formulaSizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_EngineMix)->Apply(formulaSizes);
 BENCHMARK(BM_EngineWarmPrice)->Apply(formulaSizes);
+BENCHMARK(BM_EngineWarmBound)->Apply(formulaSizes);
 BENCHMARK(BM_GlpkSimplex)->Apply(formulaSizes);
 BENCHMARK(BM_ClpDual)->Apply(formulaSizes);
 
@@ -243,6 +283,19 @@ int main(int argc, char** argv) {
         const double ratio = t.warmUs / t.engineUs;
         std::printf("  %-9s %4d ingredients: warm %9.1f us, cold %9.1f us, warm/cold %.2f%s\n",
                     set == Plain ? "plain" : "realistic", n, t.warmUs, t.engineUs, ratio,
+                    n < 30 || n > 120 ? ""
+                    : ratio <= 0.2    ? " (met)"
+                                      : " (not met)");
+    }
+    std::printf(
+        "\nA nutrient minimum moved, solved again from the last optimal basis (dual simplex)"
+        " against a new run (aim 0.2 at 30 to 120 ingredients):\n");
+    for (const auto& [key, t] : timings()) {
+        const auto [set, n] = key;
+        if (t.engineUs <= 0 || t.warmBoundUs <= 0) continue;
+        const double ratio = t.warmBoundUs / t.engineUs;
+        std::printf("  %-9s %4d ingredients: warm %9.1f us, cold %9.1f us, warm/cold %.2f%s\n",
+                    set == Plain ? "plain" : "realistic", n, t.warmBoundUs, t.engineUs, ratio,
                     n < 30 || n > 120 ? ""
                     : ratio <= 0.2    ? " (met)"
                                       : " (not met)");

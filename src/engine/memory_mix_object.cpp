@@ -161,6 +161,28 @@ void MemoryMixObject::NotePriceChange(int32_t ingredientCode, Fixed4 price) {
         if (i.code == ingredientCode) i.price = price;
 }
 
+bool MemoryMixObject::NoteBoundChange(int32_t kind, int32_t code, Fixed4 min, Fixed4 max) {
+    if (kind == kRowIngredient) {
+        auto at = ingredientIndex_.find(code);
+        if (at == ingredientIndex_.end()) return false;
+        formula_.ingredients[at->second].min = min;
+        formula_.ingredients[at->second].max = max;
+        ingredientBounds_[at->second].min = min;
+        ingredientBounds_[at->second].max = max;
+        return true;
+    }
+    if (kind == kRowNutrient) {
+        auto at = nutrientIndex_.find(code);
+        if (at == nutrientIndex_.end()) return false;
+        formula_.nutrients[at->second].min = min;
+        formula_.nutrients[at->second].max = max;
+        nutrientBounds_[at->second].min = min;
+        nutrientBounds_[at->second].max = max;
+        return true;
+    }
+    return false;
+}
+
 int applySuggestions(const std::vector<TRecom>& suggestions, Formula& formula) {
     std::vector<RestrictionBounds> ingredients, nutrients;
     for (const FormulaIngredient& i : formula.ingredients)

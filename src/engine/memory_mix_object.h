@@ -105,6 +105,7 @@ public:
     std::string ReportFormat(int32_t index) override;
     void SaveResults() override;
     void NotePriceChange(int32_t ingredientCode, Fixed4 price) override;
+    bool NoteBoundChange(int32_t kind, int32_t code, Fixed4 min, Fixed4 max) override;
 
 private:
     const FormulaIngredient* findIngredient(int32_t code) const;

@@ -111,6 +111,13 @@ public:
     /* 16 */ virtual void SaveResults() = 0;
     // Told of a price that ResolvePrice changed, for a descendant that keeps its own copy.
     virtual void NotePriceChange(int32_t /*ingredientCode*/, Fixed4 /*price*/) {}
+    // Told of the bounds that ResolveBound changes on an ingredient (kind kRowIngredient) or a
+    // nutrient (kRowNutrient) of the formula, so that a new run would see them too; false when
+    // the descendant cannot take them this way (ResolveBound then changes nothing).
+    virtual bool NoteBoundChange(int32_t /*kind*/, int32_t /*code*/, Fixed4 /*min*/,
+                                 Fixed4 /*max*/) {
+        return false;
+    }
 
     // Re-solves after the price of one ingredient changed, going on from the last run's optimal
     // basis with the primal simplex instead of starting again, then extracts, ranges and
@@ -120,7 +127,18 @@ public:
     // infeasible or left ingredients out after rounding, or the ingredient is not in the
     // formula): the caller then changes the price its own way and runs Mix.
     bool ResolvePrice(int32_t ingredientCode, Fixed4 price);
-    // True while the last run can be continued by ResolvePrice.
+    // Re-solves after the bounds of one restricted ingredient or nutrient changed (kind
+    // kRowIngredient or kRowNutrient, its code, the new minimum and maximum as the formula
+    // stores them), going on from the last run's optimal basis with the dual simplex: the new
+    // bounds only move the right-hand side, so the basis stays dual feasible. As ResolvePrice,
+    // it gives the least cost a new Mix with those bounds gives, may deliver another of several
+    // rations of that cost, and falls back on a new Mix where the changed formula is infeasible
+    // or its rounded ration misses a bound. False, with nothing changed, when the last run
+    // cannot be continued, the item is not restricted in the formula, or the change adds or
+    // removes a row of the programme (a bound set where there was none, a minimum made equal
+    // to the maximum, maxima summing below 100 %): the caller then runs Mix.
+    bool ResolveBound(int32_t kind, int32_t code, Fixed4 min, Fixed4 max);
+    // True while the last run can be continued by ResolvePrice or ResolveBound.
     bool CanResolve() const { return warm_.ready; }
 
     // ---- reports (append to Report) ----
@@ -334,6 +352,17 @@ private:
     // Phase 2 from the current basis: the ingredient prices as costs, the artificial columns
     // barred from entering; then the cost, price ranges and row values of the optimum.
     void runPhaseTwo();
+    // The item lists of the last run back, as the programme left them, with an empty outcome.
+    void restoreWarmLists();
+    // Phase 2 from the current basis, then extraction, content and results as Mix ends.
+    void finishWarmRun();
+    // The dual simplex from a dual-feasible basis whose right-hand side has gone negative:
+    // true when every basic variable is back within its bounds, false when some row cannot be
+    // met (the programme is infeasible) or the pass bound is hit.
+    bool runDualSimplex();
+    // Moves the right-hand side of row `row` (1-based) by `delta`; `column` is the slack,
+    // surplus or artificial the row started with and `sign` its coefficient in the row.
+    void shiftRowBound(int32_t column, double sign, double delta);
 
     std::vector<double> coefficients_;     // one nutrient row, reused
     std::vector<int32_t> identityColumn_;  // per row: the column that started basic in it

@@ -1,10 +1,40 @@
-// Re-solving a formula from the last run's optimal basis after a price changed: the final
-// tableau of the run is still a basis of the same programme, and a new price changes only the
-// costs, so the basis stays feasible and the primal simplex goes on from it, usually for a few
-// pivots, where a new run would build the programme and pass both phases again.
+// Re-solving a formula from the last run's optimal basis. The final tableau of a run is still a
+// basis of the same programme after a price or a bound changed:
+// - a new price changes only the costs, so the basis stays feasible and the primal simplex goes
+//   on from it;
+// - a new bound changes only the right-hand side, so the basis stays optimal for the costs (dual
+//   feasible) and the dual simplex brings the basic variables back within their bounds.
+// Either way usually a few pivots, where a new run would build the programme and pass both
+// phases again.
 #include "engine/mix_object.h"
 
+#include "engine/mix_math.h"
+
+#include <cmath>
+
 namespace vexa {
+
+namespace {
+
+// The rows a restriction puts in the programme (as AddIngredientRows and addNutrientRow lay
+// them out): one equality, or a minimum and a maximum row each when present.
+struct RowShape {
+    bool equal = false, min = false, max = false;
+    bool operator==(const RowShape&) const = default;
+};
+
+RowShape ingredientShape(Fixed4 min, Fixed4 max) {
+    const bool equal = !min.isZero() && min == max;
+    return {equal, !equal && !min.isZero(), !equal && max < Fixed4::fromInt(100)};
+}
+
+RowShape nutrientShape(Fixed4 min, Fixed4 max) {
+    const bool equal = !min.isZero() && min == max && min > Fixed4();
+    const bool fixed = !min.isZero() && min == max;
+    return {equal, !fixed && min > Fixed4(), !fixed && max > Fixed4()};
+}
+
+}  // namespace
 
 void TMixObject::keepWarmState() {
     warm_.ready = false;  // Mix says whether the run can be continued
@@ -14,15 +44,8 @@ void TMixObject::keepWarmState() {
     warm_.ratios = Ratios;
 }
 
-bool TMixObject::ResolvePrice(int32_t ingredientCode, Fixed4 price) {
-    if (!warm_.ready) return false;
-    int32_t column = 0;
-    for (int32_t k = 1; k <= IngredientCount; ++k)
-        if (IngredientCode[k] == ingredientCode) column = k;
-    if (column == 0) return false;
-    NotePriceChange(ingredientCode, price);
+void TMixObject::restoreWarmLists() {
     PivotCount = 0;
-    // The lists as the programme left them, then the new price.
     Ingredients = warm_.ingredients;
     Nutrients = warm_.nutrients;
     Ratios = warm_.ratios;
@@ -32,9 +55,9 @@ bool TMixObject::ResolvePrice(int32_t ingredientCode, Fixed4 price) {
     Suggestions.clear();
     Feasible = true;
     TotalReachable = true;
-    Ingredients[static_cast<size_t>(column - 1)].Precio = price;
-    warm_.ingredients[static_cast<size_t>(column - 1)].Precio = price;
-    IngredientPrice[column] = price;
+}
+
+void TMixObject::finishWarmRun() {
     // The run goes on as the last phase of Solve left it.
     retired_ = warm_.retired;
     retireArtificials_ = true;
@@ -49,12 +72,145 @@ bool TMixObject::ResolvePrice(int32_t ingredientCode, Fixed4 price) {
         // The rounding of the shares left a restriction short: only a new run can say how the
         // ration is best delivered.
         Mix();
-        return true;
+        return;
     }
     FillNutrientContent();
     MixedAt = Now();
     SaveResults();
+}
+
+bool TMixObject::ResolvePrice(int32_t ingredientCode, Fixed4 price) {
+    if (!warm_.ready) return false;
+    int32_t column = 0;
+    for (int32_t k = 1; k <= IngredientCount; ++k)
+        if (IngredientCode[k] == ingredientCode) column = k;
+    if (column == 0) return false;
+    NotePriceChange(ingredientCode, price);
+    restoreWarmLists();
+    Ingredients[static_cast<size_t>(column - 1)].Precio = price;
+    warm_.ingredients[static_cast<size_t>(column - 1)].Precio = price;
+    IngredientPrice[column] = price;
+    finishWarmRun();
     return true;
+}
+
+bool TMixObject::ResolveBound(int32_t kind, int32_t code, Fixed4 min, Fixed4 max) {
+    if (!warm_.ready || (kind != kRowIngredient && kind != kRowNutrient)) return false;
+    const bool ingredient = kind == kRowIngredient;
+    TNutriente* item = nullptr;
+    if (ingredient) {
+        for (TInsumo& it : warm_.ingredients)
+            if (it.Codigo == code) item = &it;
+    } else {
+        for (TNutriente& n : warm_.nutrients)
+            if (n.Codigo == code) item = &n;
+    }
+    if (item == nullptr) return false;
+    // Only the same rows with other right-hand sides: a row added, dropped or turned into an
+    // equality is another programme.
+    const RowShape was =
+        ingredient ? ingredientShape(item->Min, item->Max) : nutrientShape(item->Min, item->Max);
+    const RowShape now = ingredient ? ingredientShape(min, max) : nutrientShape(min, max);
+    if (!(was == now)) return false;
+    if (ingredient && (min < Fixed4() || max < Fixed4())) return false;
+    // A row the first phase found redundant is no longer in the programme to move.
+    if ((now.equal || now.min) && item->FilaMin == 0) return false;
+    if (now.max && item->FilaMax == 0) return false;
+    if (now.equal && (item->FilaMin >= static_cast<int32_t>(identityColumn_.size()) ||
+                      identityColumn_[static_cast<size_t>(item->FilaMin)] == 0))
+        return false;
+    if (ingredient) {
+        // maxima below 100 % in all are refused by a new run, with its message
+        int64_t sum = 0;
+        for (const TInsumo& it : warm_.ingredients) sum += (it.Codigo == code ? max : it.Max).raw();
+        if (sum < Fixed4::fromInt(100).raw()) return false;
+    }
+    if (!NoteBoundChange(kind, code, min, max)) return false;
+
+    const double minShift = (min - item->Min).toDouble();
+    const double maxShift = (max - item->Max).toDouble();
+    if (now.equal) {
+        shiftRowBound(identityColumn_[static_cast<size_t>(item->FilaMin)], 1.0, minShift);
+    } else {
+        if (now.min) shiftRowBound(item->ColExceso, -1.0, minShift);
+        if (now.max) shiftRowBound(item->ColHolgura, 1.0, maxShift);
+    }
+    item->Min = min;
+    item->Max = max;
+    restoreWarmLists();
+    if (!runDualSimplex()) {
+        // The new bounds cannot be met (or the passes ran out): a new run relaxes and
+        // diagnoses the formula as it does any infeasible one.
+        Mix();
+        return true;
+    }
+    finishWarmRun();
+    return true;
+}
+
+void TMixObject::shiftRowBound(int32_t column, double sign, double delta) {
+    if (delta == 0.0 || column <= 0 || column > ColumnCount) return;
+    // The column of the row's own slack is the row's column of the inverse of the basis (times
+    // its sign): the basic values move along it.
+    const double f = sign * delta;
+    for (int32_t i = 1; i <= RowCount; ++i) {
+        const double a = Tableau(column, i);
+        if (a != 0.0) Tableau(RhsColumn, i) += f * a;
+    }
+}
+
+bool TMixObject::runDualSimplex() {
+    for (int32_t i = 1; i <= ColumnCount; ++i)
+        Cost[i] = i <= IngredientCount ? IngredientPrice[i].toDouble() : 0.0;
+    const int32_t structural = IngredientCount + SlackCount;
+    ComputeReducedCosts();
+    const int64_t limit = Options.iterationLimit > 0 ? Options.iterationLimit
+                                                     : 50LL * (RowCount + ColumnCount) + 1000;
+    retired_ = warm_.retired;
+    retireArtificials_ = true;
+    bool met = false;
+    for (int64_t pass = 0; pass < limit; ++pass) {
+        // the row furthest below its bound leaves
+        int32_t leaving = 0;
+        double worst = -Options.zeroTolerance;
+        for (int32_t i = 1; i <= RowCount; ++i) {
+            const double rhs = Tableau(RhsColumn, i);
+            if (rhs < worst) {
+                worst = rhs;
+                leaving = i;
+            }
+        }
+        if (leaving == 0) {
+            met = true;
+            break;
+        }
+        // the column that keeps every reduced cost at 0 or above
+        const double* row = Tableau.rowData(leaving);
+        int32_t entering = 0;
+        double best = 1.7e308;
+        for (int32_t j = 1; j <= structural; ++j) {
+            const double a = row[j];
+            if (!(a < -Options.pivotTolerance)) continue;
+            const double ratio = SafeDivide(std::max(ReducedCost[j], 0.0), -a);
+            if (ratio < best) {
+                best = ratio;
+                entering = j;
+            }
+        }
+        if (entering == 0) break;  // the row cannot be met: infeasible
+        const double de = ReducedCost[entering];
+        Pivot(entering, leaving);
+        const double* pr = Tableau.rowData(leaving);
+        for (const int32_t k : pivotColumns_)
+            if (k <= ColumnCount) ReducedCost[k] -= de * pr[k];
+        ReducedCost[entering] = 0.0;
+    }
+    retired_.clear();
+    // A value left a hair below 0 counts as 0, as the ratio test of the primal simplex takes it.
+    if (met)
+        for (int32_t i = 1; i <= RowCount; ++i)
+            if (Tableau(RhsColumn, i) < 0.0) Tableau(RhsColumn, i) = 0.0;
+    return met;
 }
 
 }  // namespace vexa

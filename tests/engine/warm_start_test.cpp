@@ -15,7 +15,9 @@ namespace vexa {
 namespace {
 
 // What must agree between a warm re-solve and a cold run of the same formula.
-std::string compare(const MemoryMixObject& warm, const Formula& f) {
+// An infeasible formula (met false) is run anew by the warm path: its outcome must then be the
+// cold run's, field for field.
+std::string compare(const MemoryMixObject& warm, const Formula& f, bool met = true) {
     MemoryReportDocument doc;
     MemoryMixObject cold(doc, f);
     cold.Mix();
@@ -24,6 +26,13 @@ std::string compare(const MemoryMixObject& warm, const Formula& f) {
         why << "feasible " << warm.Feasible << " vs " << cold.Feasible;
     if (warm.CostPerKg != cold.CostPerKg)
         why << "cost " << warm.CostPerKg.toString() << " vs " << cold.CostPerKg.toString() << "; ";
+    if (!met) {
+        if (warm.Suggestions.size() != cold.Suggestions.size()) why << "suggestions differ; ";
+        for (size_t k = 0; k < warm.Ingredients.size() && k < cold.Ingredients.size(); ++k)
+            if (warm.Ingredients[k].Cantidad != cold.Ingredients[k].Cantidad)
+                why << "share of " << warm.Ingredients[k].Codigo << " differs; ";
+        return why.str();
+    }
     const auto ref = reference::solveWithGlpk(f);
     if (std::fabs(warm.CostPerKg.toDouble() - ref.costPerKg) > 1e-4)
         why << "GLPK " << ref.costPerKg << "; ";
@@ -78,6 +87,152 @@ TEST(WarmStart, ChainsOfPriceChangesGiveTheColdRunsLeastCostInFewerPivots) {
     EXPECT_EQ(resolved, 5 * 6 * 8);
     // the basis is really reused
     EXPECT_LT(warmPivots * 4, coldPivots) << warmPivots << " warm, " << coldPivots << " cold";
+}
+
+// A bound of an ingredient or a nutrient moved by `factor`, keeping the rows it puts in the
+// programme: a minimum stays a minimum, an equality an equality, a maximum of an ingredient
+// under 100 %. False when the chosen item has no bound to move.
+bool moveBound(Formula& f, std::mt19937_64& rng, double factor, int32_t& kind, int32_t& code,
+               Fixed4& min, Fixed4& max) {
+    auto scaled = [&](Fixed4 v) {
+        return Fixed4::fromRaw(std::max<int64_t>(1, std::llround(v.raw() * factor)));
+    };
+    if (std::uniform_int_distribution<>(0, 1)(rng) == 0) {
+        auto& ing =
+            f.ingredients[std::uniform_int_distribution<size_t>(0, f.ingredients.size() - 1)(rng)];
+        const bool equal = !ing.min.isZero() && ing.min == ing.max;
+        if (equal) {
+            ing.min = ing.max = scaled(ing.min);
+        } else if (!ing.min.isZero() && (ing.max >= Fixed4::fromInt(100) || factor < 1.0)) {
+            ing.min = std::min(scaled(ing.min), ing.max - Fixed4::fromRaw(1));
+        } else if (ing.max < Fixed4::fromInt(100)) {
+            ing.max = std::min(std::max(scaled(ing.max), ing.min + Fixed4::fromRaw(1)),
+                               Fixed4::fromRaw(999999));
+        } else {
+            return false;
+        }
+        kind = kRowIngredient;
+        code = ing.code;
+        min = ing.min;
+        max = ing.max;
+        return true;
+    }
+    auto& nut = f.nutrients[std::uniform_int_distribution<size_t>(0, f.nutrients.size() - 1)(rng)];
+    const bool equal = !nut.min.isZero() && nut.min == nut.max;
+    if (equal) {
+        nut.min = nut.max = scaled(nut.min);
+    } else if (nut.min > Fixed4() && (nut.max.isZero() || factor < 1.0)) {
+        nut.min = scaled(nut.min);
+    } else if (nut.max > Fixed4()) {
+        nut.max = std::max(scaled(nut.max), nut.min + Fixed4::fromRaw(1));
+    } else {
+        return false;
+    }
+    kind = kRowNutrient;
+    code = nut.code;
+    min = nut.min;
+    max = nut.max;
+    return true;
+}
+
+TEST(WarmStart, ChainsOfBoundChangesGiveTheColdRunsResult) {
+    const auto table =
+        realistic::readFeedTable(std::string(VEXA_FEED_DATA_DIR) + "/ingredients.csv");
+    std::mt19937_64 rng(2613);
+    int64_t warmPivots = 0, coldPivots = 0;
+    int failures = 0, resolved = 0, infeasible = 0;
+    for (int n : {10, 30, 60, 120, 250}) {
+        for (int i = 0; i < 6; ++i) {
+            Formula f = realistic::makeFormula(table, n, 700 + 17 * n + i);
+            MemoryReportDocument doc;
+            MemoryMixObject mix(doc, f);
+            mix.Mix();
+            ASSERT_TRUE(mix.Feasible);
+            for (int step = 0; step < 8; ++step) {
+                // tightened or loosened, now and then past what the feeds can meet
+                const double factor = std::uniform_real_distribution<>(0.7, 1.25)(rng);
+                int32_t kind = 0, code = 0;
+                Fixed4 min, max;
+                if (!moveBound(f, rng, factor, kind, code, min, max)) continue;
+                if (!mix.CanResolve()) {
+                    // the last change left the formula infeasible: start again from it
+                    mix.Mix();
+                    continue;
+                }
+                ASSERT_TRUE(mix.ResolveBound(kind, code, min, max));
+                ++resolved;
+                const bool met = mix.Feasible;
+                if (!met) ++infeasible;
+                if (met) warmPivots += mix.PivotCount;
+                const std::string why = compare(mix, f, met);
+                if (!why.empty() && ++failures <= 5)
+                    ADD_FAILURE() << n << " ingredients, formula " << i << ", change " << step
+                                  << ": " << why;
+                MemoryMixObject cold(doc, f);
+                cold.Mix();
+                if (met) coldPivots += cold.PivotCount;
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(resolved, 150);
+    EXPECT_GT(infeasible, 0);  // the fallback on a new run is exercised too
+    // A wrong dual step still ends right (the primal simplex finishes from any feasible basis),
+    // only later: the pivots tell. Today about 1 % of a new run's.
+    EXPECT_LT(warmPivots * 20, coldPivots) << warmPivots << " warm, " << coldPivots << " cold";
+}
+
+TEST(WarmStart, ABoundChangeThatChangesTheProgrammeIsRefused) {
+    const auto table =
+        realistic::readFeedTable(std::string(VEXA_FEED_DATA_DIR) + "/ingredients.csv");
+    Formula f = realistic::makeFormula(table, 30, 78);
+    MemoryReportDocument doc;
+    MemoryMixObject mix(doc, f);
+    EXPECT_FALSE(mix.ResolveBound(kRowNutrient, f.nutrients[0].code, Fixed4(), Fixed4()));
+    mix.Mix();
+    const Fixed4 cost = mix.CostPerKg;
+    const FormulaIngredient* free = nullptr;
+    const FormulaIngredient* onlyMax = nullptr;
+    for (const FormulaIngredient& i : f.ingredients) {
+        if (i.min.isZero() && i.max >= Fixed4::fromInt(100)) free = &i;
+        if (i.min.isZero() && i.max < Fixed4::fromInt(100)) onlyMax = &i;
+    }
+    ASSERT_TRUE(free && onlyMax);
+    const FormulaNutrient* minOnly = nullptr;
+    for (const FormulaNutrient& n : f.nutrients)
+        if (n.min > Fixed4() && n.max.isZero()) minOnly = &n;
+    ASSERT_TRUE(minOnly);
+    const Fixed4 one = Fixed4::fromInt(1), hundred = Fixed4::fromInt(100);
+    struct Case {
+        const char* what;
+        int32_t kind, code;
+        Fixed4 min, max;
+    } cases[] = {
+        {"a minimum where there was none", kRowIngredient, free->code, one, hundred},
+        {"a maximum where there was none", kRowIngredient, free->code, Fixed4(), one},
+        {"a maximum made equal to a minimum of 0", kRowIngredient, onlyMax->code, one, one},
+        {"a maximum taken away", kRowIngredient, onlyMax->code, Fixed4(), hundred},
+        {"a nutrient maximum added", kRowNutrient, minOnly->code, minOnly->min,
+         minOnly->min + hundred},
+        {"a nutrient not in the formula", kRowNutrient, 99999, one, Fixed4()},
+        {"maxima below 100 %", kRowIngredient, onlyMax->code, Fixed4(), Fixed4::fromRaw(1)},
+        {"a ratio", kRowRatio, 1, one, one},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.what) == "maxima below 100 %") {
+            // only when the other maxima do not already make up 100 %
+            Fixed4 others;
+            for (const FormulaIngredient& i : f.ingredients)
+                if (i.code != c.code) others += i.max;
+            if (others >= hundred) continue;
+        }
+        EXPECT_FALSE(mix.ResolveBound(c.kind, c.code, c.min, c.max)) << c.what;
+        EXPECT_TRUE(mix.CanResolve()) << c.what;
+        EXPECT_EQ(mix.formula().ingredients[0].max, f.ingredients[0].max) << c.what;
+    }
+    // the formula the object holds is the one it started with: a new run gives the first cost
+    mix.Mix();
+    EXPECT_EQ(mix.CostPerKg, cost);
 }
 
 TEST(WarmStart, ARunThatCannotBeContinuedSaysSoAndChangesNothing) {
