@@ -141,6 +141,20 @@ public:
     // True while the last run can be continued by ResolvePrice or ResolveBound.
     bool CanResolve() const { return warm_.ready; }
 
+    // How the optimum of the last run moves with one bound of an ingredient or nutrient (kind
+    // kRowIngredient or kRowNutrient; `minimum` picks the minimum or the maximum; an equality
+    // moves as one): how far the bound can go down and up with the same basis, and what each
+    // unit of it does to the cost per kg and to the share of each ingredient (in % of the
+    // ration, Ingredients order). Not found when the run cannot be continued or the bound is
+    // no row of the programme.
+    struct BoundMove {
+        bool found = false;
+        double down = 0.0, up = 0.0;  // infinity where the basis holds however far it moves
+        double costPerUnit = 0.0;
+        std::vector<double> shareSlope;
+    };
+    BoundMove RangeOfBound(int32_t kind, int32_t code, bool minimum) const;
+
     // ---- reports (append to Report) ----
     void WriteNutrientContribution(bool byWeight);
     void WriteIngredientSensitivity();
@@ -223,6 +237,9 @@ public:
     bool TotalReachable = true;
     Fixed4 FeedWeight;
     Fixed4 CostPerKg;
+    // The same cost at the arithmetic's full precision (the parametric analysis joins its
+    // pieces with it).
+    double CostPerKgExact = 0.0;
     // The ration's cost per tonne as the solution table totals it (each line's cost per tonne,
     // summed): the one cost per tonne every report of the run prints.
     Fixed4 CostPerTonne() const;

@@ -388,7 +388,8 @@ void TMixObject::runPhaseTwo() {
     for (int32_t j = IngredientCount + SlackCount + 1; j <= ColumnCount; ++j) blocked_[j] = 1;
     // A basic variable is not a candidate either: its reduced cost is 0 up to rounding.
     RunSimplex();
-    CostPerKg = toFixed4Or(SavedReducedCost[RhsColumn] / 100.0, Fixed4());
+    CostPerKgExact = SavedReducedCost[RhsColumn] / 100.0;
+    CostPerKg = toFixed4Or(CostPerKgExact, Fixed4());
     RangePrices();
     if (!excludedCells_.empty()) rangeExcludedPrices();
     ComputeRowValues();

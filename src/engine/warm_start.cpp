@@ -11,6 +11,7 @@
 #include "engine/mix_math.h"
 
 #include <cmath>
+#include <limits>
 
 namespace vexa {
 
@@ -146,6 +147,57 @@ bool TMixObject::ResolveBound(int32_t kind, int32_t code, Fixed4 min, Fixed4 max
     }
     finishWarmRun();
     return true;
+}
+
+TMixObject::BoundMove TMixObject::RangeOfBound(int32_t kind, int32_t code, bool minimum) const {
+    BoundMove m;
+    if (!warm_.ready || (kind != kRowIngredient && kind != kRowNutrient)) return m;
+    const TNutriente* item = nullptr;
+    bool equal = false;
+    if (kind == kRowIngredient) {
+        for (const TInsumo& it : warm_.ingredients)
+            if (it.Codigo == code) item = &it;
+        equal = item && ingredientShape(item->Min, item->Max).equal;
+    } else {
+        for (const TNutriente& n : warm_.nutrients)
+            if (n.Codigo == code) item = &n;
+        equal = item && nutrientShape(item->Min, item->Max).equal;
+    }
+    if (item == nullptr) return m;
+    // The row's column of the inverse of the basis, as ResolveBound moves it.
+    int32_t column = 0;
+    double sign = 1.0;
+    if (equal) {
+        if (item->FilaMin > 0 && item->FilaMin < static_cast<int32_t>(identityColumn_.size()))
+            column = identityColumn_[static_cast<size_t>(item->FilaMin)];
+    } else if (minimum) {
+        if (item->ConMin && item->FilaMin > 0) column = item->ColExceso;
+        sign = -1.0;
+    } else if (item->ConMax && item->FilaMax > 0) {
+        column = item->ColHolgura;
+    }
+    if (column <= 0 || column > ColumnCount) return m;
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    m.found = true;
+    m.down = m.up = kInfinity;
+    m.shareSlope.assign(static_cast<size_t>(IngredientCount), 0.0);
+    double cost = 0.0;
+    for (int32_t i = 1; i <= RowCount; ++i) {
+        const double d = sign * Tableau(column, i);  // the basic value per unit of the bound
+        if (std::fabs(d) <= Options.pivotTolerance) continue;
+        const double x = std::max(Tableau(RhsColumn, i), 0.0);
+        if (d < 0.0)
+            m.up = std::min(m.up, x / -d);
+        else
+            m.down = std::min(m.down, x / d);
+        const int32_t j = Basis[i];
+        if (j >= 1 && j <= IngredientCount) {
+            m.shareSlope[static_cast<size_t>(j - 1)] = d;
+            cost += IngredientPrice[j].toDouble() * d;
+        }
+    }
+    m.costPerUnit = cost / 100.0;
+    return m;
 }
 
 void TMixObject::shiftRowBound(int32_t column, double sign, double delta) {

@@ -1,0 +1,228 @@
+// The parametric analysis against new runs of the formula: every breakpoint of an exact run is
+// where the ration really changes, the cost between rows is the least cost at any value (also
+// by GLPK's reckoning), a step run is a new run at each step, and a bound that cannot be met
+// leaves rows "sin solución" around the ones that can.
+#include "glpk_reference.h"
+#include "realistic_formulas.h"
+#include "test_paths.h"
+
+#include "engine/parametric.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace vexa {
+namespace {
+
+const realistic::FeedTable& feedTable() {
+    static const auto table =
+        realistic::readFeedTable(std::string(VEXA_FEED_DATA_DIR) + "/ingredients.csv");
+    return table;
+}
+
+struct Cold {
+    bool feasible = false;
+    double cost = 0.0;
+    std::vector<Fixed4> shares;
+};
+
+Cold coldAt(Formula f, const ParametricParameter& p, Fixed4 value) {
+    setParameter(f, p, value);
+    MemoryReportDocument doc;
+    MemoryMixObject mix(doc, f);
+    mix.Mix();
+    Cold c{mix.Feasible, mix.CostPerKgExact, {}};
+    for (const TInsumo& it : mix.Ingredients) c.shares.push_back(it.Cantidad);
+    return c;
+}
+
+bool sameRation(const std::vector<Fixed4>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k)
+        if (std::fabs(a[k].toDouble() - b[k]) > 0.0002) return false;
+    return true;
+}
+
+// A formula of the generated set with a parameter that matters in it: an ingredient left out
+// (price), a binding nutrient minimum, an ingredient's maximum.
+struct Case {
+    const char* what;
+    int n;
+    uint64_t seed;
+    ParameterKind kind;
+};
+
+ParametricParameter pick(const Formula& f, ParameterKind kind, Fixed4& from, Fixed4& to) {
+    ParametricParameter p{kind, 0};
+    MemoryReportDocument doc;
+    MemoryMixObject mix(doc, f);
+    mix.Mix();
+    if (kind == ParameterKind::Price) {
+        // the cheapest ingredient left out, priced from far below to above its price
+        for (size_t k = 0; k < f.ingredients.size(); ++k)
+            if (mix.Ingredients[k].Cantidad.isZero() && f.ingredients[k].min.isZero()) {
+                p.code = f.ingredients[k].code;
+                from = Fixed4::fromRaw(f.ingredients[k].price.raw() / 5);
+                to = Fixed4::fromRaw(f.ingredients[k].price.raw() * 2);
+                break;
+            }
+    } else if (kind == ParameterKind::NutrientMin) {
+        for (const TNutriente& n : mix.Nutrients)
+            if (n.SensibExact > 1e-9 && n.Min > Fixed4() && n.Max.isZero()) {
+                p.code = n.Codigo;
+                from = Fixed4::fromRaw(n.Min.raw() * 6 / 10);
+                to = Fixed4::fromRaw(n.Min.raw() * 14 / 10);
+                break;
+            }
+    } else {
+        for (size_t k = 0; k < f.ingredients.size(); ++k)
+            if (mix.Ingredients[k].SensibExact > 1e-9 && f.ingredients[k].min.isZero() &&
+                f.ingredients[k].max < Fixed4::fromInt(100)) {
+                p.code = f.ingredients[k].code;
+                // up to where it no longer binds
+                from = Fixed4::fromRaw(f.ingredients[k].max.raw() / 4);
+                to = Fixed4::fromInt(60);
+                break;
+            }
+    }
+    return p;
+}
+
+TEST(Parametric, EveryBreakpointIsWhereTheRationChangesAndTheCostBetweenIsTheLeastCost) {
+    const Case cases[] = {
+        {"a price, 10 ingredients", 10, 11, ParameterKind::Price},
+        {"a price, 30 ingredients", 30, 12, ParameterKind::Price},
+        {"a price, 60 ingredients", 60, 13, ParameterKind::Price},
+        {"a nutrient minimum, 30 ingredients", 30, 21, ParameterKind::NutrientMin},
+        {"a nutrient minimum, 60 ingredients", 60, 22, ParameterKind::NutrientMin},
+        {"an ingredient maximum, 30 ingredients", 30, 31, ParameterKind::IngredientMax},
+        {"an ingredient maximum, 60 ingredients", 60, 32, ParameterKind::IngredientMax},
+    };
+    std::mt19937_64 rng(27);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Formula f = realistic::makeFormula(feedTable(), c.n, c.seed);
+        Fixed4 from, to;
+        const ParametricParameter p = pick(f, c.kind, from, to);
+        ASSERT_NE(p.code, 0);
+        const ParametricRun run = RunParametric(f, p, from, to, {.exact = true});
+        ASSERT_GE(run.points.size(), 2u);
+        EXPECT_DOUBLE_EQ(run.points.front().value, from.toDouble());
+        EXPECT_DOUBLE_EQ(run.points.back().value, to.toDouble());
+        int breakpoints = 0;
+        for (size_t i = 0; i < run.points.size(); ++i) {
+            const ParametricPoint& pt = run.points[i];
+            if (i > 0) EXPECT_GE(pt.value, run.points[i - 1].value);
+            if (!pt.breakpoint || !pt.feasible) continue;
+            ++breakpoints;
+            // just below and just above: a different ration, each the one the rows give
+            const Fixed4 below =
+                Fixed4::fromRaw(static_cast<int64_t>(std::ceil(pt.value * Fixed4::kScale)) - 2);
+            const Fixed4 above =
+                Fixed4::fromRaw(static_cast<int64_t>(std::floor(pt.value * Fixed4::kScale)) + 2);
+            if (below.toDouble() <= run.points[i - 1].value) continue;  // a segment too short
+            if (i + 1 < run.points.size() && above.toDouble() >= run.points[i + 1].value) continue;
+            const Cold lo = coldAt(f, p, below), hi = coldAt(f, p, above);
+            ASSERT_TRUE(lo.feasible && hi.feasible);
+            EXPECT_NE(lo.shares, hi.shares) << "nothing changes at " << pt.value;
+            if (c.kind == ParameterKind::Price) {
+                EXPECT_TRUE(sameRation(lo.shares, run.points[i - 1].shares)) << pt.value;
+                EXPECT_TRUE(sameRation(hi.shares, pt.shares)) << pt.value;
+            }
+        }
+        EXPECT_GE(breakpoints, 1);
+        // the cost at 50 values anywhere in the range, against new runs and GLPK
+        int glpkChecks = 0;
+        for (int k = 0; k < 50; ++k) {
+            const Fixed4 v =
+                Fixed4::fromRaw(std::uniform_int_distribution<int64_t>(from.raw(), to.raw())(rng));
+            const Cold cold = coldAt(f, p, v);
+            const auto cost = costAt(run, v.toDouble());
+            ASSERT_EQ(cost.has_value(), cold.feasible) << v.toString();
+            if (!cold.feasible) continue;
+            EXPECT_NEAR(*cost, cold.cost, 1e-6 * std::max(1.0, cold.cost)) << v.toString();
+            if (k % 5 == 0) {
+                Formula g = f;
+                setParameter(g, p, v);
+                const auto ref = reference::solveWithGlpk(g);
+                EXPECT_NEAR(*cost, ref.costPerKg, 1e-6 * std::max(1.0, ref.costPerKg));
+                ++glpkChecks;
+            }
+        }
+        EXPECT_EQ(glpkChecks, 10);
+        // warm: far fewer solves than steps of the stored precision
+        EXPECT_LT(run.solves, 4 * static_cast<int64_t>(run.points.size()) + 4);
+    }
+}
+
+TEST(Parametric, StepsAreNewRunsAtEachStepAndUnmetValuesSayWithoutSolution) {
+    const Formula f = realistic::makeFormula(feedTable(), 30, 41);
+    MemoryReportDocument doc;
+    MemoryMixObject mix(doc, f);
+    mix.Mix();
+    // a binding minimum raised until nothing can meet it: past the richest ingredient's value
+    const TNutriente* bound = nullptr;
+    for (const TNutriente& n : mix.Nutrients)
+        if (n.SensibExact > 1e-9 && n.Min > Fixed4() && n.Max.isZero()) bound = &n;
+    ASSERT_NE(bound, nullptr);
+    Fixed4 richest;
+    for (const FormulaIngredient& i : f.ingredients)
+        if (auto v = i.values.find(bound->Codigo); v != i.values.end())
+            richest = std::max(richest, v->second);
+    const ParametricParameter p{ParameterKind::NutrientMin, bound->Codigo};
+    const Fixed4 from = Fixed4::fromRaw(bound->Min.raw() / 2), to = richest;
+    ASSERT_LT(from, to);
+    const ParametricRun run = RunParametric(f, p, from, to, {.exact = false, .intervals = 12});
+    ASSERT_EQ(run.points.size(), 13u);
+    int unmet = 0;
+    for (const ParametricPoint& pt : run.points) {
+        const Cold cold = coldAt(f, p, Fixed4::fromRaw(std::llround(pt.value * Fixed4::kScale)));
+        ASSERT_EQ(pt.feasible, cold.feasible) << pt.value;
+        if (!pt.feasible) {
+            ++unmet;
+            continue;
+        }
+        EXPECT_NEAR(pt.costPerKg, cold.cost, 1e-9 * std::max(1.0, cold.cost)) << pt.value;
+        double total = 0;
+        for (double s : pt.shares) total += s;
+        EXPECT_NEAR(total, 100.0, 1e-9);
+        ASSERT_FALSE(pt.binding.empty());
+    }
+    EXPECT_GT(unmet, 0);
+    EXPECT_LT(unmet, 13);
+    // the same range exactly: rows up to where the bound can no longer be met, then none
+    const ParametricRun exact = RunParametric(f, p, from, to, {.exact = true});
+    ASSERT_GE(exact.points.size(), 3u);
+    EXPECT_FALSE(exact.points.back().feasible);
+    size_t lastMet = 0;
+    for (size_t i = 0; i < exact.points.size(); ++i)
+        if (exact.points[i].feasible) lastMet = i;
+    const auto limit = static_cast<int64_t>(std::floor(exact.points[lastMet].value * 1e4));
+    EXPECT_TRUE(coldAt(f, p, Fixed4::fromRaw(limit)).feasible);
+    EXPECT_FALSE(coldAt(f, p, Fixed4::fromRaw(limit + 2)).feasible);
+    // a maximum on the same nutrient from below its minimum: no solution until the maximum
+    // reaches the minimum, found to the 4th decimal
+    const ParametricParameter ceiling{ParameterKind::NutrientMax, bound->Codigo};
+    const ParametricRun rising =
+        RunParametric(f, ceiling, Fixed4::fromRaw(bound->Min.raw() / 3),
+                      Fixed4::fromRaw(bound->Min.raw() * 2), {.exact = true});
+    ASSERT_GE(rising.points.size(), 3u);
+    EXPECT_FALSE(rising.points[0].feasible);
+    EXPECT_TRUE(rising.points[1].feasible);
+    EXPECT_TRUE(rising.points[1].breakpoint);
+    EXPECT_DOUBLE_EQ(rising.points[1].value, bound->Min.toDouble());
+    EXPECT_TRUE(rising.points.back().feasible);
+}
+
+TEST(Parametric, AnUnknownParameterOrNoStepsIsRefused) {
+    const Formula f = realistic::makeFormula(feedTable(), 10, 5);
+    EXPECT_THROW(RunParametric(f, {ParameterKind::Price, 99999}, Fixed4(), Fixed4::fromInt(1)),
+                 EngineError);
+    EXPECT_THROW(RunParametric(f, {ParameterKind::Price, f.ingredients[0].code}, Fixed4(),
+                               Fixed4::fromInt(1), {.exact = false, .intervals = 0}),
+                 EngineError);
+}
+
+}  // namespace
+}  // namespace vexa
