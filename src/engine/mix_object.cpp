@@ -103,6 +103,7 @@ bool TMixObject::solveAndExtract() {
     Solve();
     const bool solved = Feasible;
     keepWarmState();
+    if (!solved && !Options.relaxInfeasible) return false;  // no ration to extract
     ExtractSolution();
     return solved;
 }

@@ -93,6 +93,10 @@ public:
             }
             if (!warm) {
                 mix_ = std::make_unique<MemoryMixObject>(doc_, formula_);
+                // a row without solution needs no alternative ration
+                mix_->Options.relaxInfeasible = false;
+                // a bound's rows read no price range
+                mix_->Options.rangePrices = isPrice(p_);
                 mix_->Mix();
             }
             ++run_.solves;
@@ -292,10 +296,16 @@ void runExactBound(Runner& runner, ParametricRun& run, const ParametricParameter
             run.points.push_back(runner.solveAt(to));
             return;
         }
-        ParametricPoint bp = runner.movedTo(high, at.toDouble(), m);
-        bp.breakpoint = true;
-        run.points.push_back(bp);
-        const Fixed4 next = std::min(nextStoredAbove(high, at), to);
+        // A degenerate vertex may not move at all before its basis changes: no row for that.
+        if (high > at.toDouble() + 1e-9 * std::max(1.0, std::fabs(high))) {
+            ParametricPoint bp = runner.movedTo(high, at.toDouble(), m);
+            bp.breakpoint = true;
+            run.points.push_back(bp);
+        }
+        // The next basis is taken a millionth past the breakpoint: right at it, a share only
+        // starting to grow rounds to nothing, and the rounded ration would miss a bound. Pieces
+        // shorter than that are joined to the next.
+        const Fixed4 next = std::min(nextStoredAbove(high + std::fabs(high) * 1e-6, at), to);
         ParametricPoint after = runner.solveAt(next);
         if (!after.feasible) {
             // Past its last breakpoint the bound cannot be met, nor any further.

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace vexa {
 
@@ -369,6 +370,12 @@ void TMixObject::Solve() {
         RunSimplex(false);
         Feasible = IsFeasible();
     }
+    if (!Feasible && !Options.relaxInfeasible) {
+        blocked_.clear();
+        retired_.clear();
+        steepestEdge_ = false;
+        return;
+    }
     if (!Feasible) handleInfeasible();
     DriveOutZeroArtificials();
 
@@ -390,8 +397,14 @@ void TMixObject::runPhaseTwo() {
     RunSimplex();
     CostPerKgExact = SavedReducedCost[RhsColumn] / 100.0;
     CostPerKg = toFixed4Or(CostPerKgExact, Fixed4());
-    RangePrices();
-    if (!excludedCells_.empty()) rangeExcludedPrices();
+    if (Options.rangePrices) {
+        RangePrices();
+        if (!excludedCells_.empty()) rangeExcludedPrices();
+    } else {
+        constexpr double kOpen = std::numeric_limits<double>::infinity();
+        PriceRange[0].assign(static_cast<size_t>(IngredientCount) + 1, -kOpen);
+        PriceRange[1].assign(static_cast<size_t>(IngredientCount) + 1, kOpen);
+    }
     ComputeRowValues();
 }
 

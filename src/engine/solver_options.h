@@ -26,6 +26,13 @@ struct SolverOptions {
     int32_t steepestEdgeRows = 300;
     // Bound on the passes of one simplex run; 0 means 50 × (rows + columns) + 1000.
     int32_t iterationLimit = 0;
+    // An infeasible formula is relaxed into its alternative ration with suggestions; off, the
+    // run only finds that it is infeasible (Feasible false, nothing extracted), several times
+    // faster, for runs that need no more (the rows "sin solución" of a parametric analysis).
+    bool relaxInfeasible = true;
+    // The price range of every ingredient is computed with each optimum; off, the ranges are
+    // left open (no floor, no ceiling), for runs that read none of them.
+    bool rangePrices = true;
 };
 
 // How a simplex run ended (the state of the run, not of the formula).

@@ -112,6 +112,56 @@ void TMixObject2::readRestrictions() {
         RatioRestrictions.push_back(r.bounds());
 }
 
+Formula TMixObject2::PlainModel() {
+    readRestrictions();
+    FormulationCache& cache = dm_.formulationCache();
+    cache.refresh();
+    Formula f;
+    f.name = dm_.NombreDe(kNameFormula, FormulaCode);
+    f.useDryMatter = UseDryMatter;
+    f.asFed = AsFedFormula;
+    f.feedWeight = FeedWeight;
+    std::vector<int32_t> nutrients;
+    for (const RestrictionBounds& b : nutrientRows_) {
+        FormulaNutrient n;
+        n.code = b.code;
+        n.min = b.min;
+        n.max = b.max;
+        n.name = dm_.NombreDe(kNameNutrient, b.code);
+        n.unit = dm_.UnidadNutriente(b.code);
+        nutrients.push_back(b.code);
+        f.nutrients.push_back(std::move(n));
+    }
+    for (const RatioBounds& r : RatioRestrictions) {
+        f.ratios.push_back({r.code, dm_.NombreDe(kNameRatio, r.code), r.nut1, r.nut2, r.minN1,
+                            r.minN2, r.maxN1, r.maxN2});
+        for (int32_t code : {r.nut1, r.nut2}) {
+            if (std::find(nutrients.begin(), nutrients.end(), code) != nutrients.end()) continue;
+            FormulaNutrient n;
+            n.code = code;
+            n.name = dm_.NombreDe(kNameNutrient, code);
+            n.unit = dm_.UnidadNutriente(code);
+            nutrients.push_back(code);
+            f.nutrients.push_back(std::move(n));
+        }
+    }
+    std::sort(nutrients.begin(), nutrients.end());
+    for (const RestrictionBounds& b : ingredientRows_) {
+        FormulaIngredient i;
+        i.code = b.code;
+        i.min = b.min;
+        i.max = b.max;
+        i.name = dm_.NombreDe(kNameIngredient, b.code);
+        i.price = cache.value(b.code, PriceNutrient);
+        i.dryMatter = cache.value(b.code, DryMatterNutrient);
+        for (const auto& [nut, value] : cache.valuesOf(b.code))
+            if (std::binary_search(nutrients.begin(), nutrients.end(), nut) && !value.isZero())
+                i.values[nut] = value;
+        f.ingredients.push_back(std::move(i));
+    }
+    return f;
+}
+
 void TMixObject2::OpenValues() {
     // The values are read through the connection's cache: one query per ingredient, and none
     // for an ingredient an earlier run read while the database stayed as it was.

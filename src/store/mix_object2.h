@@ -6,6 +6,7 @@
 //
 // The formula's restrictions and the values of its ingredients are read once per run, so the
 // programme is built from memory rather than with one query per cell.
+#include "engine/memory_mix_object.h"
 #include "engine/mix_object.h"
 #include "store/tdm.h"
 #include "vexa_version.h"
@@ -74,6 +75,11 @@ public:
     const ContentTable& NutrientContent() const { return Content ? *Content : ownContent_; }
     // False when the formula row does not exist.
     bool formulaFound() const { return found_; }
+    // The formula as the engine alone takes it (MemoryMixObject solves it to the same ration):
+    // its restrictions, ratios, prices, dry matter and the values of the nutrients it
+    // restricts or relates, read in one pass through the connection's cache. A nutrient that
+    // only a ratio names comes in without bounds.
+    Formula PlainModel();
 
     void CountIngredientRows(int32_t& count, Fixed4& sumMax) override;
     void CountNutrientRows() override;

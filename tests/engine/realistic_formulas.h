@@ -82,7 +82,8 @@ inline int nutrientsFor(int n) {
 }
 
 // A formula of n ingredients drawn from the table with the given seed.
-inline Formula makeFormula(const FeedTable& table, int n, uint64_t seed) {
+// `nutrients`: how many, where not the usual number for n ingredients.
+inline Formula makeFormula(const FeedTable& table, int n, uint64_t seed, int nutrients = 0) {
     std::mt19937_64 rng(seed);
     auto uniform = [&](double lo, double hi) {
         return std::uniform_real_distribution<>(lo, hi)(rng);
@@ -91,7 +92,7 @@ inline Formula makeFormula(const FeedTable& table, int n, uint64_t seed) {
         return Fixed4::fromRaw(static_cast<int64_t>(std::llround(v * 1e4)));
     };
     const int columns = static_cast<int>(table.nutrients.size());
-    const int m = nutrientsFor(n);
+    const int m = nutrients > 0 ? nutrients : nutrientsFor(n);
     Formula f;
     f.name = "realista";
     // The first nutrients are the table's own columns (energy first); past them, variants of
