@@ -278,16 +278,21 @@ void runExactBound(Runner& runner, ParametricRun& run, const ParametricParameter
     while (at < to) {
         const TMixObject::BoundMove m = runner.mix()->RangeOfBound(kind, p.code, isMinimum(p));
         if (!m.found) {
-            // No row for the bound here (a minimum of 0): one stored unit further it has one;
-            // past that, the rest by steps.
-            if (++unmoved > 1) {
-                run.points.pop_back();
+            // No basis to move along here: the bound has no row (a minimum of 0), or the run
+            // could not be continued (its rounded ration needed a second run). A little further
+            // on there is one; after a few tries, the rest by steps.
+            if (++unmoved > 6) {
                 runSteps(runner, run, at, to, 20);
                 return;
             }
-            at = Fixed4::fromRaw(at.raw() + 1);
-            run.points.push_back(runner.solveAt(at));
-            if (!run.points.back().feasible) return;
+            const double step = std::max(
+                1.0, std::fabs(at.toDouble()) * Fixed4::kScale * 1e-6 * std::pow(4.0, unmoved - 1));
+            at = std::min(Fixed4::fromRaw(at.raw() + static_cast<int64_t>(step)), to);
+            ParametricPoint point = runner.solveAt(at);
+            if (!point.feasible || at == to) {
+                run.points.push_back(point);
+                return;
+            }
             continue;
         }
         unmoved = 0;

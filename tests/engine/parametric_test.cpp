@@ -51,14 +51,27 @@ struct Case {
     int n;
     uint64_t seed;
     ParameterKind kind;
+    bool keptIn = false;  // a price: of an ingredient its minimum keeps in the ration
 };
 
-ParametricParameter pick(const Formula& f, ParameterKind kind, Fixed4& from, Fixed4& to) {
+ParametricParameter pick(const Formula& f, ParameterKind kind, bool keptIn, Fixed4& from,
+                         Fixed4& to) {
     ParametricParameter p{kind, 0};
     MemoryReportDocument doc;
     MemoryMixObject mix(doc, f);
     mix.Mix();
-    if (kind == ParameterKind::Price) {
+    if (kind == ParameterKind::Price && keptIn) {
+        // above its minimum now: dearer, it falls back to its minimum in steps
+        for (size_t k = 0; k < f.ingredients.size(); ++k)
+            if (!f.ingredients[k].min.isZero() &&
+                mix.Ingredients[k].Cantidad > f.ingredients[k].min &&
+                f.ingredients[k].max >= Fixed4::fromInt(100)) {
+                p.code = f.ingredients[k].code;
+                from = Fixed4::fromRaw(f.ingredients[k].price.raw() / 3);
+                to = Fixed4::fromRaw(f.ingredients[k].price.raw() * 3);
+                break;
+            }
+    } else if (kind == ParameterKind::Price) {
         // the cheapest ingredient left out, priced from far below to above its price
         for (size_t k = 0; k < f.ingredients.size(); ++k)
             if (mix.Ingredients[k].Cantidad.isZero() && f.ingredients[k].min.isZero()) {
@@ -73,6 +86,16 @@ ParametricParameter pick(const Formula& f, ParameterKind kind, Fixed4& from, Fix
                 p.code = n.Codigo;
                 from = Fixed4::fromRaw(n.Min.raw() * 6 / 10);
                 to = Fixed4::fromRaw(n.Min.raw() * 14 / 10);
+                break;
+            }
+    } else if (kind == ParameterKind::IngredientMin) {
+        // a minimum that binds, from far below it to where the others give way
+        for (size_t k = 0; k < f.ingredients.size(); ++k)
+            if (mix.Ingredients[k].SensibExact > 1e-9 && !f.ingredients[k].min.isZero() &&
+                f.ingredients[k].max >= Fixed4::fromInt(100)) {
+                p.code = f.ingredients[k].code;
+                from = Fixed4::fromRaw(f.ingredients[k].min.raw() / 4);
+                to = f.ingredients[k].min + Fixed4::fromInt(25);
                 break;
             }
     } else {
@@ -94,17 +117,21 @@ TEST(Parametric, EveryBreakpointIsWhereTheRationChangesAndTheCostBetweenIsTheLea
         {"a price, 10 ingredients", 10, 11, ParameterKind::Price},
         {"a price, 30 ingredients", 30, 12, ParameterKind::Price},
         {"a price, 60 ingredients", 60, 13, ParameterKind::Price},
+        {"a price kept in by a minimum, 30 ingredients", 30, 14, ParameterKind::Price, true},
+        {"a price kept in by a minimum, 60 ingredients", 60, 15, ParameterKind::Price, true},
         {"a nutrient minimum, 30 ingredients", 30, 21, ParameterKind::NutrientMin},
         {"a nutrient minimum, 60 ingredients", 60, 22, ParameterKind::NutrientMin},
         {"an ingredient maximum, 30 ingredients", 30, 31, ParameterKind::IngredientMax},
         {"an ingredient maximum, 60 ingredients", 60, 32, ParameterKind::IngredientMax},
+        {"an ingredient minimum, 30 ingredients", 30, 51, ParameterKind::IngredientMin},
+        {"an ingredient minimum, 60 ingredients", 60, 53, ParameterKind::IngredientMin},
     };
     std::mt19937_64 rng(27);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Formula f = realistic::makeFormula(feedTable(), c.n, c.seed);
         Fixed4 from, to;
-        const ParametricParameter p = pick(f, c.kind, from, to);
+        const ParametricParameter p = pick(f, c.kind, c.keptIn, from, to);
         ASSERT_NE(p.code, 0);
         const ParametricRun run = RunParametric(f, p, from, to, {.exact = true});
         ASSERT_GE(run.points.size(), 2u);
@@ -125,6 +152,11 @@ TEST(Parametric, EveryBreakpointIsWhereTheRationChangesAndTheCostBetweenIsTheLea
             if (i + 1 < run.points.size() && above.toDouble() >= run.points[i + 1].value) continue;
             const Cold lo = coldAt(f, p, below), hi = coldAt(f, p, above);
             ASSERT_TRUE(lo.feasible && hi.feasible);
+            // the rows on each side give the least cost right next to the breakpoint (a price's
+            // breakpoints are exact; a bound's joins pieces shorter than a millionth)
+            const double near = c.kind == ParameterKind::Price ? 1e-10 : 1e-6;
+            EXPECT_NEAR(*costAt(run, below.toDouble()), lo.cost, near * std::max(1.0, lo.cost));
+            EXPECT_NEAR(*costAt(run, above.toDouble()), hi.cost, near * std::max(1.0, hi.cost));
             EXPECT_NE(lo.shares, hi.shares) << "nothing changes at " << pt.value;
             if (c.kind == ParameterKind::Price) {
                 EXPECT_TRUE(sameRation(lo.shares, run.points[i - 1].shares)) << pt.value;
@@ -213,6 +245,27 @@ TEST(Parametric, StepsAreNewRunsAtEachStepAndUnmetValuesSayWithoutSolution) {
     EXPECT_TRUE(rising.points[1].breakpoint);
     EXPECT_DOUBLE_EQ(rising.points[1].value, bound->Min.toDouble());
     EXPECT_TRUE(rising.points.back().feasible);
+}
+
+TEST(Parametric, APriceWithinItsRangeMovesTheCostAlongTheSameRation) {
+    const Formula f = realistic::makeFormula(feedTable(), 30, 61);
+    MemoryReportDocument doc;
+    MemoryMixObject mix(doc, f);
+    mix.Mix();
+    for (size_t k = 0; k < f.ingredients.size(); ++k) {
+        const TInsumo& it = mix.Ingredients[k];
+        if (it.Cantidad.isZero() || it.NoPriceCeiling || it.PrecioMax <= it.Precio) continue;
+        const Fixed4 to = Fixed4::fromRaw((it.Precio.raw() + it.PrecioMax.raw()) / 2);
+        const ParametricRun run =
+            RunParametric(f, {ParameterKind::Price, it.Codigo}, it.Precio, to, {.exact = true});
+        ASSERT_EQ(run.points.size(), 2u) << it.Codigo;
+        EXPECT_FALSE(run.points[1].breakpoint);
+        EXPECT_EQ(run.points[0].shares, run.points[1].shares);
+        EXPECT_NEAR(run.points[1].costPerKg,
+                    mix.CostPerKgExact + (to - it.Precio).toDouble() * it.Valor / 100.0, 1e-9);
+        return;
+    }
+    FAIL() << "no ingredient with a price ceiling";
 }
 
 TEST(Parametric, AnUnknownParameterOrNoStepsIsRefused) {
