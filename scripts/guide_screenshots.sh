@@ -23,7 +23,8 @@ for pair in ventana-principal.png:main_window.png \
             resultados.png:results.png \
             grupo-comparacion.png:group_comparison.png \
             resultados-anteriores.png:stale_results.png \
-            restricciones-anteriores.png:stale_restrictions.png; do
+            restricciones-anteriores.png:stale_restrictions.png \
+            analisis-parametrico.png:parametric.png; do
   cp "$shots/${pair#*:}" "docs/guia/img/${pair%%:*}"
 done
 echo "docs/guia/img: $(ls docs/guia/img | tr '\n' ' ')"

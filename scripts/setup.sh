@@ -4,7 +4,7 @@
 set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev libqt6svg6
   libgl-dev libxkbcommon-dev
   libsqlite3-dev zlib1g-dev libdeflate-dev libxlsxwriter-dev libkainjow-mustache-dev poppler-utils pxlib-dev
   libzip-dev libexpat1-dev python3-openpyxl python3-odf

@@ -6,6 +6,7 @@
 #include "cli/workspace_solve.h"
 #include "engine/engine_error.h"
 #include "engine/parametric.h"
+#include "engine/parametric_text.h"
 #include "engine/utf8.h"
 #include "store/mix_object2.h"
 
@@ -115,61 +116,15 @@ std::optional<ParametricParameter> parseParameter(const std::string& text, const
     return p;
 }
 
-std::string parameterTitle(const ParametricParameter& p, const Formula& f) {
-    std::string name;
-    for (const FormulaIngredient& i : f.ingredients)
-        if (i.code == p.code &&
-            (p.kind == ParameterKind::Price || p.kind == ParameterKind::IngredientMin ||
-             p.kind == ParameterKind::IngredientMax))
-            name = i.name;
-    for (const FormulaNutrient& n : f.nutrients)
-        if (n.code == p.code &&
-            (p.kind == ParameterKind::NutrientMin || p.kind == ParameterKind::NutrientMax))
-            name = n.name;
-    switch (p.kind) {
-        case ParameterKind::Price:
-            return "Precio de " + name;
-        case ParameterKind::IngredientMin:
-            return "Mínimo de " + name;
-        case ParameterKind::IngredientMax:
-            return "Máximo de " + name;
-        case ParameterKind::NutrientMin:
-            return "Mínimo de " + name;
-        case ParameterKind::NutrientMax:
-            return "Máximo de " + name;
-    }
-    return name;
-}
-
 std::string fixed(double v, int decimals) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     return buf;
 }
 
-std::string restrictionName(const BindingRestriction& b, const Formula& f) {
-    std::string name = std::to_string(b.code);
-    if (b.clase == kClaseInsumo) {
-        for (const FormulaIngredient& i : f.ingredients)
-            if (i.code == b.code) name = i.name;
-    } else {
-        for (const FormulaNutrient& n : f.nutrients)
-            if (n.code == b.code) name = n.name;
-    }
-    const char* side = b.tipo == kTipoMin ? " mín." : b.tipo == kTipoMax ? " máx." : " =";
-    return name + side;
-}
-
 int printRun(const ParametricRun& run, const Formula& f, double currentCost,
              const ParametricRequest& r, std::ostream& out) {
-    // the ingredients that are in the ration at some row
-    std::vector<size_t> used;
-    for (size_t k = 0; k < f.ingredients.size(); ++k)
-        for (const ParametricPoint& pt : run.points)
-            if (pt.feasible && k < pt.shares.size() && pt.shares[k] >= 0.00005) {
-                used.push_back(k);
-                break;
-            }
+    const std::vector<size_t> used = ingredientsInRuns(run);
     const std::string title = parameterTitle(run.parameter, f);
     if (r.json) {
         nlohmann::ordered_json j;
@@ -227,21 +182,21 @@ int printRun(const ParametricRun& run, const Formula& f, double currentCost,
             << run.to.toString() << "; costo actual " << fixed(currentCost * 1000.0, 2)
             << " por tonelada; " << run.solves << " soluciones\n\n";
     }
-    std::string head = cell("Valor", 12) + sep + cell("Punto", 8) + sep + cell("Costo/t", 12) +
-                       sep + cell("Cambio/t", 10);
+    std::string head = cell(kParametricValue, 12) + sep + cell(kParametricPoint, 8) + sep +
+                       cell(kParametricCost, 12) + sep + cell(kParametricChange, 10);
     // each ingredient's column as wide as its name
     std::vector<int> widths;
     for (size_t k : used) {
         widths.push_back(std::max(10, static_cast<int>(utf8Length(f.ingredients[k].name))));
         head += sep + cell(f.ingredients[k].name, widths.back());
     }
-    head += sep + cell("Restricciones activas", 0);
+    head += sep + cell(kParametricBinding, 0);
     out << head << '\n';
     for (const ParametricPoint& pt : run.points) {
         std::string line =
             cell(fixed(pt.value, 6), 12) + sep + cell(pt.breakpoint ? "quiebre" : "", 8) + sep;
         if (!pt.feasible) {
-            line += cell("sin solución", 12);
+            line += cell(kParametricNoSolution, 12);
             out << line << '\n';
             continue;
         }
@@ -249,9 +204,7 @@ int printRun(const ParametricRun& run, const Formula& f, double currentCost,
                 cell(fixed((pt.costPerKg - currentCost) * 1000.0, 4), 10);
         for (size_t c = 0; c < used.size(); ++c)
             line += sep + cell(fixed(pt.shares[used[c]], 4), widths[c]);
-        std::string binding;
-        for (const BindingRestriction& b : pt.binding)
-            binding += (binding.empty() ? "" : "; ") + restrictionName(b, f);
+        const std::string binding = bindingText(pt, f);
         line += sep + cell(binding, 0);
         out << line << '\n';
     }

@@ -54,6 +54,7 @@ const QMap<QString, QString>& windowSections() {
         {"vexa::FormulaWindow", "formular"},
         {"vexa::SuggestionsDialog", "infactible"},
         {"GroupComparison", "grupo"},
+        {"ParametricAnalysis", "parametrico"},
         {"TfrmMM", "mezclas"},
         {"TfrmMManual", "mezclas"},
         {"TfrmEdMM", "mezclas"},

@@ -76,6 +76,15 @@ void FormulaEditor::changed() {
     if (markModified) markModified();
 }
 
+Formula FormulaEditor::plainModel() const {
+    if (!row_) return {};
+    MemoryReportDocument doc;
+    TMixObject2 mix(doc, row_->Codigo, dm_);
+    Formula f = mix.PlainModel();
+    f.name = row_->Nombre;
+    return f;
+}
+
 std::string FormulaEditor::caption() const {
     std::string name = row_ ? row_->Nombre : std::string();
     return "Fórmula : " + name + " -- Grupo " + dm_.NombreDe(kNameGroup, group_);

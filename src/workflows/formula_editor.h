@@ -45,6 +45,9 @@ public:
     const FormulaRow& formula() const { return *row_; }
     int group() const { return group_; }
     std::string caption() const;
+    // The formula as it stands in the workspace, as the engine alone takes it (the parametric
+    // analysis works on it); empty when none is open.
+    Formula plainModel() const;
 
     // Ingredient grid: stored percents shown in the entry unit.
     const std::vector<RestrictionRow>& ingredients() const { return ingredients_; }

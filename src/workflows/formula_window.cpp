@@ -26,6 +26,7 @@
 #include "catalog/value_dialogs.h"
 #include "reports/grid_export.h"
 #include "store/settings.h"
+#include "workflows/parametric_window.h"
 #include "workflows/restriction_dialogs.h"
 
 namespace vexa {
@@ -90,6 +91,10 @@ FormulaWindow::FormulaWindow(Database& db, Tdm& dm, RequestSink& requests, bool 
         "Formula todas las fórmulas del grupo con los precios actuales y "
         "compara sus costos");
     menu_->addAction(wholeGroup);
+    parametric_ = addCommand("Análisis &paramétrico...", {}, [this] { openParametric(); });
+    parametric_->setToolTip(
+        "El costo y la ración de la fórmula al mover un precio o un límite entre dos valores");
+    menu_->addAction(parametric_);
     runButton_ = new QPushButton(this);
     runButton_->setText(run->text());
     connect(runButton_, &QPushButton::clicked, run, &QAction::trigger);
@@ -357,7 +362,8 @@ QWidget* FormulaWindow::buildResults() {
     });
     QAction* excel = addCommand("Exportar a Excel®", {}, [this] { exportToExcel(); });
     excel->setToolTip("Envia la solución a MS Excel®");
-    for (QAction* a : {mix, asIngredient, print, save, excel}) sideBar->addWidget(toolFor(a, page));
+    for (QAction* a : {mix, asIngredient, print, save, excel, parametric_})
+        sideBar->addWidget(toolFor(a, page));
     sideBar->addStretch();
     row->addLayout(sideBar);
     layout->addLayout(row, 1);
@@ -367,6 +373,14 @@ QWidget* FormulaWindow::buildResults() {
     menu_->addSeparator();
     menu_->addActions({batch, print, save});
     return page;
+}
+
+ParametricWindow* FormulaWindow::openParametric() {
+    if (!logic_.loaded()) return nullptr;
+    auto* w = new ParametricWindow(logic_.plainModel(), this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    return w;
 }
 
 void FormulaWindow::openFormula(int formula, int group) {

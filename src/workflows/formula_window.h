@@ -18,6 +18,8 @@
 
 namespace vexa {
 
+class ParametricWindow;
+
 inline const char* const kStaleResults = "Resultados anteriores al último cambio";
 
 class FormulaWindow : public ChildWindow {
@@ -48,6 +50,8 @@ public:
     std::function<void(FormulaWindow&)> createMix, prepareBatch;
     // "Formular todo el grupo" on the editor's group.
     std::function<void(int group)> runGroup;
+    // "Análisis paramétrico...": the window for the open formula (null when none is open).
+    ParametricWindow* openParametric();
 
     static constexpr int kColResultIns = 3, kColResultNut = 3, kColResultRatio = 2;
 
@@ -78,6 +82,7 @@ private:
     void updateRatioActions();
 
     FormulaEditor logic_;
+    QAction* parametric_ = nullptr;
     QLineEdit* headerName_;
     QPushButton* runButton_;
     QTabWidget* pages_;

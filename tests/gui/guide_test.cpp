@@ -46,8 +46,9 @@ TEST(Guide, EveryLinkAndEveryF1SectionLandsOnASectionThatExists) {
     for (int context : {1, 2, 4, 5, 8, 10, 11, 12, 13})
         EXPECT_NE(helpAnchorForContext(context), "contenido") << context;
     // Every task the program has, a chapter of its own in the contents.
-    for (const char* id : {"formular", "infactible", "sensibilidad", "relaciones", "grupo",
-                           "mezclas", "reportes", "estado", "primer-dia", "lotexa", "importar"})
+    for (const char* id :
+         {"formular", "infactible", "sensibilidad", "relaciones", "grupo", "mezclas", "reportes",
+          "estado", "primer-dia", "lotexa", "importar", "parametrico"})
         EXPECT_TRUE(html.contains(QString("<li><a href=\"#%1\">").arg(id))) << id;
 }
 
@@ -82,6 +83,8 @@ TEST(Guide, EveryPictureIsThereAndNoOlderThanItsWindow) {
         {"grupo-comparacion.png",
          {"src/store/group_run.cpp", "src/workflows/group_run_dialog.cpp"}},
         {"resultados-anteriores.png", {"src/workflows/formula_window.cpp"}},
+        {"analisis-parametrico.png",
+         {"src/workflows/parametric_window.cpp", "src/workflows/parametric_charts.cpp"}},
         {"restricciones-anteriores.png",
          {"src/workflows/formula_window.cpp", "src/workflows/formula_window_ratios.cpp"}},
     };

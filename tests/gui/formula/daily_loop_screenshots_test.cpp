@@ -21,6 +21,7 @@
 #include "shell/main_window.h"
 #include "workflows/formula_window.h"
 #include "workflows/group_run_dialog.h"
+#include "workflows/parametric_window.h"
 
 namespace vexa::test {
 
@@ -72,6 +73,20 @@ TEST(DailyLoopScreenshots, DISABLED_ComparisonStaleResultsAndTitle) {
         w.mdiArea()->activeSubWindow()->showMaximized();
         f->runMix();
         shoot(&w, "results");
+        // the price of the first ingredient it leaves out, moved exactly
+        if (ParametricWindow* p = f->openParametric()) {
+            MemoryReportDocument doc;
+            MemoryMixObject now(doc, p->formula());
+            now.Mix();
+            for (const TInsumo& it : now.Ingredients)
+                if (it.Cantidad.isZero() && it.Min.isZero() && !it.NoPriceFloor &&
+                    p->choose({ParameterKind::Price, it.Codigo}))
+                    break;
+            p->resize(1000, 740);
+            p->run();
+            shoot(p, "parametric");
+            p->close();
+        }
         // its ration as a manual mix
         f->action("Crear &mezcla")->trigger();
         settle();

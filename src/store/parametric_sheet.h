@@ -1,0 +1,14 @@
+#pragma once
+// A parametric analysis as a sheet of the spreadsheet and CSV exports: one row per breakpoint
+// or step, with its value, cost per tonne, change from the current cost, the share of each
+// ingredient in the ration at any row, and the binding restrictions.
+#include "engine/parametric.h"
+#include "store/workbook_file.h"
+
+namespace vexa {
+
+// `currentCostPerKg`: the formula's cost as it stands, for the change column.
+SheetTable parametricSheet(const ParametricRun& run, const Formula& formula,
+                           double currentCostPerKg);
+
+}  // namespace vexa

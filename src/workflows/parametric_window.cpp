@@ -1,0 +1,325 @@
+#include "workflows/parametric_window.h"
+
+#include "catalog/dialogs.h"
+#include "catalog/number_box.h"
+#include "engine/engine_error.h"
+#include "engine/parametric_text.h"
+#include "reports/dataset_export.h"
+#include "reports/grid_export.h"
+#include "store/file_target.h"
+#include "store/parametric_sheet.h"
+#include "workflows/parametric_charts.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+
+namespace vexa {
+
+namespace {
+
+// The formula's own rows, as parameters: every ingredient's price, minimum and maximum, every
+// nutrient's minimum and maximum.
+std::vector<ParametricParameter> parametersOf(const Formula& f) {
+    std::vector<ParametricParameter> list;
+    for (const FormulaIngredient& i : f.ingredients) list.push_back({ParameterKind::Price, i.code});
+    for (const FormulaIngredient& i : f.ingredients) {
+        list.push_back({ParameterKind::IngredientMin, i.code});
+        list.push_back({ParameterKind::IngredientMax, i.code});
+    }
+    for (const FormulaNutrient& n : f.nutrients) {
+        list.push_back({ParameterKind::NutrientMin, n.code});
+        list.push_back({ParameterKind::NutrientMax, n.code});
+    }
+    return list;
+}
+
+QString number(double v, int decimals) {
+    return QLocale().toString(v, 'f', decimals);
+}
+
+}  // namespace
+
+ParametricWindow::ParametricWindow(Formula formula, QWidget* parent)
+    : QDialog(parent), formula_(std::move(formula)), parameters_(parametersOf(formula_)) {
+    setObjectName("ParametricAnalysis");
+    setWindowTitle("Análisis paramétrico - " + QString::fromStdString(formula_.name));
+    // The formula as it stands: the change column's base and the default ranges.
+    try {
+        MemoryReportDocument doc;
+        MemoryMixObject now(doc, formula_);
+        now.Mix();
+        currentFeasible_ = now.Feasible;
+        currentCost_ = now.Feasible ? now.CostPerKgExact : 0.0;
+        for (const TInsumo& it : now.Ingredients) {
+            priceFloor_.push_back(it.NoPriceFloor ? -1.0 : it.PrecioMin.toDouble());
+            priceCeiling_.push_back(it.NoPriceCeiling ? -1.0 : it.PrecioMax.toDouble());
+        }
+        for (const TNutriente& n : now.Nutrients) levels_.push_back(n.Valor);
+    } catch (const EngineError&) {
+        // the range defaults to the values themselves
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    parameter_ = new QComboBox(this);
+    parameter_->setObjectName("parameter");
+    for (const ParametricParameter& p : parameters_)
+        parameter_->addItem(QString::fromStdString(parameterTitle(p, formula_)));
+    form->addRow("&Parámetro:", parameter_);
+    auto* range = new QHBoxLayout;
+    from_ = new NumberBox(this);
+    to_ = new NumberBox(this);
+    for (NumberBox* b : {from_, to_}) {
+        b->setDecimals(4);
+        b->setRange(-1e9, 1e9);
+        range->addWidget(b, 1);
+    }
+    from_->setObjectName("from");
+    to_->setObjectName("to");
+    range->insertWidget(1, new QLabel("hasta", this));
+    // Labels with their fields, so that Alt and the underlined letter reach them.
+    auto labelFor = [this](const QString& text, QWidget* buddy) {
+        auto* label = new QLabel(text, this);
+        label->setBuddy(buddy);
+        return label;
+    };
+    form->addRow(labelFor("&Desde:", from_), range);
+    auto* how = new QHBoxLayout;
+    mode_ = new QComboBox(this);
+    mode_->setObjectName("mode");
+    mode_->addItems({"Exacto", "Pasos"});
+    steps_ = new QSpinBox(this);
+    steps_->setObjectName("steps");
+    steps_->setRange(1, 1000);
+    steps_->setValue(20);
+    steps_->setEnabled(false);
+    how->addWidget(mode_);
+    how->addWidget(new QLabel("Pasos:", this));
+    how->addWidget(steps_);
+    how->addStretch(1);
+    auto* runButton = new QPushButton("&Calcular", this);
+    runButton->setDefault(true);
+    how->addWidget(runButton);
+    form->addRow(labelFor("&Modo:", mode_), how);
+    layout->addLayout(form);
+    summary_ = new QLabel(this);
+    summary_->setObjectName("summary");
+    layout->addWidget(summary_);
+
+    auto* split = new QSplitter(Qt::Vertical, this);
+    table_ = new QTableWidget(this);
+    table_->setObjectName("rows");
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->verticalHeader()->hide();
+    split->addWidget(table_);
+    charts_ = new ParametricCharts(this);
+    split->addWidget(charts_);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split, 1);
+
+    auto* buttons = new QHBoxLayout;
+    auto* excel = new QPushButton("Exportar a Excel®", this);
+    auto* csv = new QPushButton("Exportar CSV", this);
+    auto* close = new QPushButton("C&errar", this);
+    buttons->addWidget(excel);
+    buttons->addWidget(csv);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+
+    connect(parameter_, &QComboBox::currentIndexChanged, this, [this](int i) { choose(i); });
+    connect(mode_, &QComboBox::currentIndexChanged, this,
+            [this](int i) { steps_->setEnabled(i == 1); });
+    connect(runButton, &QPushButton::clicked, this, [this] { run(); });
+    connect(excel, &QPushButton::clicked, this, [this] { exportToExcel(); });
+    connect(csv, &QPushButton::clicked, this, [this] { exportCsv(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(charts_, &ParametricCharts::hovered, this, [this](double value) {
+        const int row = rowAt(value);
+        if (row >= 0) table_->selectRow(row);
+    });
+    choose(0);
+    resize(980, 720);
+}
+
+void ParametricWindow::choose(int index) {
+    if (index < 0 || index >= static_cast<int>(parameters_.size())) return;
+    if (parameter_->currentIndex() != index) {
+        parameter_->setCurrentIndex(index);  // comes back here
+        return;
+    }
+    defaultRange(parameters_[static_cast<size_t>(index)]);
+}
+
+bool ParametricWindow::choose(const ParametricParameter& p) {
+    for (size_t i = 0; i < parameters_.size(); ++i)
+        if (parameters_[i].kind == p.kind && parameters_[i].code == p.code) {
+            choose(static_cast<int>(i));
+            return true;
+        }
+    return false;
+}
+
+void ParametricWindow::defaultRange(const ParametricParameter& p) {
+    const double now = parameterValue(formula_, p).value_or(Fixed4()).toDouble();
+    double low = now * 0.5, high = now * 1.5;
+    if (p.kind == ParameterKind::Price) {
+        // the ends of the current ration's price range, widened, where both are known
+        for (size_t k = 0; k < formula_.ingredients.size() && k < priceFloor_.size(); ++k) {
+            if (formula_.ingredients[k].code != p.code) continue;
+            const double floor = priceFloor_[k], ceiling = priceCeiling_[k];
+            if (floor >= 0.0 && ceiling > floor) {
+                const double margin = (ceiling - floor) * 0.25;
+                low = std::max(0.0, floor - margin);
+                high = ceiling + margin;
+            }
+        }
+    } else if (now == 0.0) {
+        // no bound yet: up to a tenth of the ration, or half again the nutrient's level
+        high = 10.0;
+        if (p.kind == ParameterKind::NutrientMin || p.kind == ParameterKind::NutrientMax)
+            for (size_t n = 0; n < formula_.nutrients.size() && n < levels_.size(); ++n)
+                if (formula_.nutrients[n].code == p.code && levels_[n] > 0.0)
+                    high = levels_[n] * 1.5;
+    }
+    if (p.kind == ParameterKind::IngredientMin || p.kind == ParameterKind::IngredientMax)
+        high = std::min(high, 100.0);
+    from_->setValue(std::round(low * 1e4) / 1e4);
+    to_->setValue(std::round(high * 1e4) / 1e4);
+}
+
+bool ParametricWindow::run() {
+    const int index = parameter_->currentIndex();
+    if (index < 0) return false;
+    for (NumberBox* box : {from_, to_})
+        if (auto problem = box->problem()) {
+            dialogs().showError(*problem);
+            return false;
+        }
+    ParametricOptions options;
+    options.exact = mode_->currentIndex() == 0;
+    options.intervals = steps_->value();
+    try {
+        run_ = RunParametric(formula_, parameters_[static_cast<size_t>(index)],
+                             Fixed4::fromDouble(from_->value()), Fixed4::fromDouble(to_->value()),
+                             options);
+    } catch (const EngineError& e) {
+        dialogs().showError(e.what());
+        return false;
+    }
+    int breakpoints = 0;
+    for (const ParametricPoint& pt : run_.points) breakpoints += pt.breakpoint;
+    summary_->setText(
+        QString("%1: %2 filas%3; costo actual %4 por tonelada")
+            .arg(QString::fromStdString(parameterTitle(run_.parameter, formula_)))
+            .arg(run_.points.size())
+            .arg(run_.exact ? QString(", %1 puntos de quiebre").arg(breakpoints) : QString())
+            .arg(currentFeasible_ ? number(currentCost_ * 1000.0, 2) : QString("sin solución")));
+    fillTable();
+    charts_->show(run_, formula_);
+    return true;
+}
+
+void ParametricWindow::fillTable() {
+    const SheetTable sheet = parametricSheet(run_, formula_, currentCost_);
+    table_->clear();
+    table_->setColumnCount(static_cast<int>(sheet.titles.size()));
+    table_->setRowCount(static_cast<int>(sheet.rows.size()));
+    QStringList titles;
+    for (const std::string& t : sheet.titles) titles << QString::fromStdString(t);
+    table_->setHorizontalHeaderLabels(titles);
+    for (int r = 0; r < static_cast<int>(sheet.rows.size()); ++r) {
+        const auto& row = sheet.rows[static_cast<size_t>(r)];
+        for (int c = 0; c < static_cast<int>(row.size()); ++c) {
+            const SheetCell& cell = row[static_cast<size_t>(c)];
+            QString text;
+            if (const double* v = std::get_if<double>(&cell))
+                text = number(*v, c == 0 ? 4 : c <= 3 ? 2 : 4);
+            else if (const std::string* s = std::get_if<std::string>(&cell))
+                text = QString::fromStdString(*s);
+            auto* item = new QTableWidgetItem(text);
+            if (std::holds_alternative<double>(cell))
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table_->setItem(r, c, item);
+        }
+    }
+    // a breakpoint's value keeps its digits
+    for (int r = 0; r < static_cast<int>(run_.points.size()); ++r)
+        if (run_.points[static_cast<size_t>(r)].breakpoint)
+            table_->item(r, 0)->setText(number(run_.points[static_cast<size_t>(r)].value, 6));
+    table_->resizeColumnsToContents();
+}
+
+int ParametricWindow::rowAt(double value) const {
+    int best = -1;
+    double distance = std::numeric_limits<double>::infinity();
+    for (int r = 0; r < static_cast<int>(run_.points.size()); ++r) {
+        const double d = std::fabs(run_.points[static_cast<size_t>(r)].value - value);
+        if (d < distance) {
+            distance = d;
+            best = r;
+        }
+    }
+    return best;
+}
+
+QString ParametricWindow::exportToExcel() {
+    if (run_.points.empty()) {
+        dialogs().showInfo("Calcule el análisis antes de exportarlo.");
+        return {};
+    }
+    try {
+        ExportSheet sheet = exportSheetOf(parametricSheet(run_, formula_, currentCost_));
+        const QString file =
+            exportDatasets({sheet}, gridExportFolder(), QDateTime::currentDateTime());
+        openExportedFile(file);
+        return file;
+    } catch (const std::exception& e) {
+        dialogs().showError(e.what());
+        return {};
+    }
+}
+
+bool ParametricWindow::exportCsv(QString file) {
+    if (run_.points.empty()) {
+        dialogs().showInfo("Calcule el análisis antes de exportarlo.");
+        return false;
+    }
+    if (file.isEmpty()) {
+        FileChoice choice;
+        choice.mode = FileChoice::Mode::Save;
+        choice.title = "Exportar CSV";
+        choice.startDir = gridExportFolder().toStdString();
+        choice.filter = "Valores separados por comas (*.csv)|*.csv";
+        choice.defaultExt = "csv";
+        choice.fileName = "Parametrico.csv";
+        const auto chosen = dialogs().chooseFile(choice);
+        if (!chosen) return false;
+        file = QString::fromStdString(*chosen);
+    }
+    const std::string text = TablesToCsv({parametricSheet(run_, formula_, currentCost_)});
+    const std::string failed = writeWholeFile(file.toStdString(), text);
+    if (!failed.empty()) {
+        dialogs().showError("No se pudo exportar el análisis a " + file.toStdString() + ": " +
+                            failed);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vexa

@@ -1,0 +1,74 @@
+#pragma once
+// The parametric analysis window ("Análisis paramétrico"), opened from a formula: one price or
+// bound of the formula moved across a range, exactly (a row at every breakpoint) or by steps;
+// the rows in a table, the cost and the ration in two charts (hovering a point selects its
+// row), exported to a spreadsheet or CSV.
+#include <QDialog>
+
+#include "engine/parametric.h"
+
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QSpinBox;
+class QTableWidget;
+
+namespace vexa {
+
+class NumberBox;
+class ParametricCharts;
+
+class ParametricWindow : public QDialog {
+    Q_OBJECT
+public:
+    // `formula`: the formula as it stands (solved or not).
+    explicit ParametricWindow(Formula formula, QWidget* parent = nullptr);
+
+    // The parameters offered, in the order of the "Parámetro" list.
+    const std::vector<ParametricParameter>& parameters() const { return parameters_; }
+    // Picks entry `index` of the list and sets its default range.
+    void choose(int index);
+    // Picks the parameter (false when the formula has no such one).
+    bool choose(const ParametricParameter& p);
+    // Runs with what the fields say; false when it could not (the user was told).
+    bool run();
+    const ParametricRun& result() const { return run_; }
+    const Formula& formula() const { return formula_; }
+    // The table's row nearest to `value` of the parameter; -1 when there is none.
+    int rowAt(double value) const;
+    // "Exportar a Excel®": the written file, empty on failure (already shown).
+    QString exportToExcel();
+    // "Exportar CSV" into `file` (asked when empty); false on failure (already shown).
+    bool exportCsv(QString file = {});
+
+    QComboBox* parameterBox() const { return parameter_; }
+    NumberBox* fromBox() const { return from_; }
+    NumberBox* toBox() const { return to_; }
+    QComboBox* modeBox() const { return mode_; }
+    QSpinBox* stepsBox() const { return steps_; }
+    QTableWidget* table() const { return table_; }
+    ParametricCharts* charts() const { return charts_; }
+
+private:
+    void fillTable();
+    void defaultRange(const ParametricParameter& p);
+
+    Formula formula_;
+    std::vector<ParametricParameter> parameters_;
+    ParametricRun run_;
+    double currentCost_ = 0.0;  // the formula as it stands; 0 when it has no solution
+    bool currentFeasible_ = false;
+    std::vector<double> priceFloor_, priceCeiling_;  // the current ration's price ranges
+    std::vector<double> levels_;                     // the current nutrient levels
+    QComboBox* parameter_;
+    NumberBox* from_;
+    NumberBox* to_;
+    QComboBox* mode_;
+    QSpinBox* steps_;
+    QLabel* summary_;
+    QTableWidget* table_;
+    ParametricCharts* charts_;
+};
+
+}  // namespace vexa

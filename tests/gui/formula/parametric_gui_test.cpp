@@ -1,0 +1,154 @@
+// The parametric analysis window driven as a user would: from an open formula, the price of an
+// ingredient the ration leaves out is moved from cheap to dear; the row where the ration
+// changes is the price below which the ingredient comes in, as the price sensitivity says; the
+// charts show the rows, hovering a point selects its row, and the table goes to a spreadsheet
+// and to CSV.
+#include "answering.h"
+#include "sample_app_fixture.h"
+
+#include "engine/parametric_text.h"
+#include "importer/spreadsheet.h"
+#include "reports/grid_export.h"
+#include "workflows/parametric_charts.h"
+#include "workflows/parametric_window.h"
+
+#include "catalog/number_box.h"
+
+#include <QApplication>
+#include <QChart>
+#include <QComboBox>
+#include <QFile>
+#include <QLineSeries>
+#include <QTableWidget>
+
+namespace vexa::test {
+
+namespace {
+
+ParametricWindow* parametricWindow() {
+    ParametricWindow* last = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<ParametricWindow*>(w); d && d->isVisible()) last = d;
+    if (!last)
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* d = qobject_cast<ParametricWindow*>(w); d && d->isVisible()) last = d;
+    return last;
+}
+
+}  // namespace
+
+using ParametricGui = SampleApp;
+
+TEST_F(ParametricGui, TheRowWhereALeftOutIngredientComesInIsItsPriceFloor) {
+    MainWindow& w = start();
+    FormulaWindow* f = openFormula(w, 1, 1);
+    ASSERT_NE(f, nullptr);
+    QAction* open = f->action("Análisis &paramétrico...");
+    ASSERT_NE(open, nullptr);
+    open->trigger();
+    settle();
+    ParametricWindow* p = parametricWindow();
+    ASSERT_NE(p, nullptr);
+
+    // An ingredient the ration leaves out, with the price below which it would come in.
+    MemoryReportDocument doc;
+    MemoryMixObject now(doc, p->formula());
+    now.Mix();
+    ASSERT_TRUE(now.Feasible);
+    const TInsumo* out = nullptr;
+    for (const TInsumo& it : now.Ingredients)
+        if (!out && it.Cantidad.isZero() && it.Min.isZero() && !it.NoPriceFloor &&
+            it.PrecioMin > Fixed4())
+            out = &it;
+    ASSERT_NE(out, nullptr);
+    const ParametricParameter price{ParameterKind::Price, out->Codigo};
+    ASSERT_TRUE(p->choose(price));
+    EXPECT_EQ(p->parameterBox()->currentText().toStdString(), parameterTitle(price, p->formula()));
+    // from far below its floor to above its price
+    p->fromBox()->setValue(out->PrecioMin.toDouble() / 3);
+    p->toBox()->setValue(out->Precio.toDouble() * 1.2);
+    p->modeBox()->setCurrentIndex(0);  // "Exacto"
+    ASSERT_TRUE(p->run());
+    settle();
+
+    QTableWidget* t = p->table();
+    ASSERT_GE(t->rowCount(), 3);
+    // The last breakpoint is where it leaves the ration, going up: its price floor.
+    int last = -1;
+    for (int r = 0; r < t->rowCount(); ++r)
+        if (t->item(r, 1)->text() == QString::fromUtf8(kParametricBreakpoint)) last = r;
+    ASSERT_GE(last, 0);
+    const ParametricPoint& bp = p->result().points[static_cast<size_t>(last)];
+    EXPECT_NEAR(bp.value, out->PrecioMin.toDouble(), 0.00006);
+    size_t position = 0;
+    while (p->formula().ingredients[position].code != out->Codigo) ++position;
+    EXPECT_GT(p->result().points.front().shares[position], 0.0);
+    EXPECT_EQ(bp.shares[position], 0.0);
+    // the table reads as the user's locale writes numbers
+    EXPECT_EQ(t->item(last, 0)->text(), QLocale().toString(bp.value, 'f', 6));
+
+    // The cost chart has a point per row, the breakpoints marked; hovering selects the row.
+    auto series = p->charts()->costChart()->series();
+    ASSERT_EQ(series.size(), 2);
+    EXPECT_EQ(static_cast<QXYSeries*>(series[0])->count(), t->rowCount());
+    EXPECT_FALSE(p->charts()->sharesChart()->series().isEmpty());
+    emit p->charts()->hovered(bp.value + 1e-7);
+    settle();
+    EXPECT_EQ(t->currentRow(), last);
+
+    // To a spreadsheet, read back.
+    gridExportFolder() = tmp.filePath("Reportes");
+    exportOpener() = [](const QString&) { return true; };
+    const QString file = p->exportToExcel();
+    ASSERT_FALSE(file.isEmpty());
+    const importer::Sheet sheet = importer::readSheet(file.toStdString());
+    EXPECT_EQ(sheet.at(0, 0).text, parameterTitle(price, p->formula()));
+    EXPECT_EQ(sheet.at(0, 2).text, "Costo/t");
+    EXPECT_EQ(sheet.at(static_cast<size_t>(last) + 1, 1).text, kParametricBreakpoint);
+    EXPECT_NEAR(sheet.at(static_cast<size_t>(last) + 1, 0).number, bp.value, 1e-9);
+    EXPECT_NEAR(sheet.at(1, 2).number, p->result().points.front().costPerKg * 1000.0, 1e-9);
+    exportOpener() = nullptr;
+
+    // To CSV.
+    const QString csv = tmp.filePath("parametrico.csv");
+    ASSERT_TRUE(p->exportCsv(csv));
+    QFile in(csv);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(in.readAll());
+    EXPECT_TRUE(text.contains(QString::fromStdString(parameterTitle(price, p->formula()))));
+    EXPECT_EQ(text.count("quiebre"), [&] {
+        int n = 0;
+        for (const ParametricPoint& pt : p->result().points) n += pt.breakpoint;
+        return n;
+    }());
+    EXPECT_TRUE(dialogs.errors.empty());
+    p->close();
+}
+
+TEST_F(ParametricGui, StepsAndANutrientBoundWithRowsWithoutSolution) {
+    MainWindow& w = start();
+    FormulaWindow* f = openFormula(w, 1, 1);
+    ASSERT_NE(f, nullptr);
+    ParametricWindow* p = f->openParametric();
+    ASSERT_NE(p, nullptr);
+    // the first nutrient minimum of the formula, up to ten times itself
+    const FormulaNutrient* n = nullptr;
+    for (const FormulaNutrient& x : p->formula().nutrients)
+        if (!n && x.min > Fixed4() && x.min != x.max) n = &x;
+    ASSERT_NE(n, nullptr);
+    ASSERT_TRUE(p->choose({ParameterKind::NutrientMin, n->code}));
+    // the default range: the bound ± 50 %
+    EXPECT_NEAR(p->fromBox()->value(), n->min.toDouble() * 0.5, 1e-4);
+    EXPECT_NEAR(p->toBox()->value(), n->min.toDouble() * 1.5, 1e-4);
+    p->toBox()->setValue(n->min.toDouble() * 10);
+    p->modeBox()->setCurrentIndex(1);  // "Pasos"
+    EXPECT_TRUE(p->stepsBox()->isEnabled());
+    p->stepsBox()->setValue(9);
+    ASSERT_TRUE(p->run());
+    ASSERT_EQ(p->table()->rowCount(), 10);
+    EXPECT_EQ(p->table()->item(9, 2)->text(), QString::fromUtf8(kParametricNoSolution));
+    EXPECT_NE(p->table()->item(0, 2)->text(), QString::fromUtf8(kParametricNoSolution));
+    p->close();
+}
+
+}  // namespace vexa::test
