@@ -12,7 +12,9 @@
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QValueAxis>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -55,6 +57,33 @@ QChart* ParametricCharts::costChart() const {
 
 QChart* ParametricCharts::sharesChart() const {
     return shares_->chart();
+}
+
+namespace {
+
+QImage picture(QChartView* view, QSize size) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // the chart's own scene, at the picture's size
+    QChart* chart = view->chart();
+    const QSizeF was = chart->size();
+    chart->resize(size);
+    view->scene()->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)),
+                          QRectF(QPointF(0, 0), QSizeF(size)));
+    chart->resize(was);
+    return image;
+}
+
+}  // namespace
+
+QImage ParametricCharts::costPicture(QSize size) const {
+    return picture(cost_, size);
+}
+
+QImage ParametricCharts::sharesPicture(QSize size) const {
+    return picture(shares_, size);
 }
 
 void ParametricCharts::show(const ParametricRun& run, const Formula& formula) {

@@ -6,12 +6,18 @@
 #include "engine/parametric_text.h"
 #include "reports/dataset_export.h"
 #include "reports/grid_export.h"
+#include "reports/report_render.h"
 #include "store/file_target.h"
 #include "store/parametric_sheet.h"
+#include "store/settings.h"
 #include "workflows/parametric_charts.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QDateTime>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,6 +28,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -135,9 +142,13 @@ ParametricWindow::ParametricWindow(Formula formula, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     auto* excel = new QPushButton("Exportar a Excel®", this);
     auto* csv = new QPushButton("Exportar CSV", this);
+    auto* pdf = new QPushButton("Guardar &PDF", this);
+    auto* print = new QPushButton("&Imprimir", this);
     auto* close = new QPushButton("C&errar", this);
     buttons->addWidget(excel);
     buttons->addWidget(csv);
+    buttons->addWidget(pdf);
+    buttons->addWidget(print);
     buttons->addStretch(1);
     buttons->addWidget(close);
     layout->addLayout(buttons);
@@ -148,6 +159,8 @@ ParametricWindow::ParametricWindow(Formula formula, QWidget* parent)
     connect(runButton, &QPushButton::clicked, this, [this] { run(); });
     connect(excel, &QPushButton::clicked, this, [this] { exportToExcel(); });
     connect(csv, &QPushButton::clicked, this, [this] { exportCsv(); });
+    connect(pdf, &QPushButton::clicked, this, [this] { exportPdf(); });
+    connect(print, &QPushButton::clicked, this, [this] { printReport(); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(charts_, &ParametricCharts::hovered, this, [this](double value) {
         const int row = rowAt(value);
@@ -320,6 +333,120 @@ bool ParametricWindow::exportCsv(QString file) {
         return false;
     }
     return true;
+}
+
+}  // namespace vexa
+
+namespace vexa {
+
+namespace {
+
+QString escaped(const std::string& text) {
+    return QString::fromStdString(text).toHtmlEscaped();
+}
+
+ReportPageHeader pageHeader(const Formula& f) {
+    ReportPageHeader h;
+    h.db = QString::fromStdString(f.name);
+    h.report = "Análisis paramétrico";
+    h.user = QString::fromStdString(SisOpc().Nombre);
+    h.date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    return h;
+}
+
+}  // namespace
+
+QString ParametricWindow::reportHtml(const QString& folder) const {
+    QString html = "<html><body>";
+    html += "<h3>" + escaped(parameterTitle(run_.parameter, formula_)) + "</h3>";
+    html += "<p>" + summary_->text().toHtmlEscaped() + "</p>";
+    const QString cost = folder + "/costo.png", ration = folder + "/racion.png";
+    charts_->costPicture(QSize(1000, 560)).save(cost);
+    charts_->sharesPicture(QSize(1000, 560)).save(ration);
+    html += "<p><img src=\"" + QUrl::fromLocalFile(cost).toString() + "\" width=\"320\">&nbsp;";
+    html += "<img src=\"" + QUrl::fromLocalFile(ration).toString() + "\" width=\"320\"></p>";
+    // The rows as the table shows them, in two tables that fit a page: the cost and the
+    // binding restrictions of each row, then the ration with one column per row (eight at a
+    // time).
+    auto cell = [this](int r, int c) {
+        const QTableWidgetItem* item = table_->item(r, c);
+        return item ? item->text().toHtmlEscaped() : QString();
+    };
+    const int rows = table_->rowCount(), columns = table_->columnCount();
+    auto title = [this](int c) {
+        const QTableWidgetItem* h = table_->horizontalHeaderItem(c);
+        return h ? h->text().toHtmlEscaped() : QString();
+    };
+    const QString table = "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">";
+    html += table + "<tr>";
+    for (int c : {0, 1, 2, 3, columns - 1}) html += "<th>" + title(c) + "</th>";
+    html += "</tr>";
+    for (int r = 0; r < rows; ++r) {
+        html += "<tr>";
+        for (int c : {0, 1, 2, 3})
+            html += QString("<td%1>").arg(c == 1 ? "" : " align=\"right\"") + cell(r, c) + "</td>";
+        html += "<td><small>" + cell(r, columns - 1) + "</small></td></tr>";
+    }
+    html += "</table><p></p>";
+    for (int first = 0; first < rows; first += 8) {
+        const int last = std::min(rows, first + 8);
+        html += table + "<tr><th>Ración (%)</th>";
+        for (int r = first; r < last; ++r) html += "<th>" + cell(r, 0) + "</th>";
+        html += "</tr>";
+        for (int c = 4; c < columns - 1; ++c) {
+            html += "<tr><td>" + title(c) + "</td>";
+            for (int r = first; r < last; ++r)
+                html += "<td align=\"right\">" + cell(r, c) + "</td>";
+            html += "</tr>";
+        }
+        html += "</table><p></p>";
+    }
+    html += "</body></html>";
+    return html;
+}
+
+bool ParametricWindow::exportPdf(QString file) {
+    if (run_.points.empty()) {
+        dialogs().showInfo("Calcule el análisis antes de exportarlo.");
+        return false;
+    }
+    if (file.isEmpty()) {
+        FileChoice choice;
+        choice.mode = FileChoice::Mode::Save;
+        choice.title = "Guardar PDF";
+        choice.startDir = gridExportFolder().toStdString();
+        choice.filter = "Adobe Acrobat (PDF) (*.pdf)|*.pdf";
+        choice.defaultExt = "pdf";
+        choice.fileName = "Parametrico.pdf";
+        const auto chosen = dialogs().chooseFile(choice);
+        if (!chosen) return false;
+        file = QString::fromStdString(*chosen);
+    }
+    QTemporaryDir pictures;
+    QString error;
+    if (!pictures.isValid() || !writeReportPdf(reportHtml(pictures.path()), pageHeader(formula_),
+                                               defaultReportPaper(), file, &error)) {
+        dialogs().showError(error.isEmpty()
+                                ? "No se pudo guardar el análisis en " + file.toStdString()
+                                : error.toStdString());
+        return false;
+    }
+    return true;
+}
+
+void ParametricWindow::printReport() {
+    if (run_.points.empty()) {
+        dialogs().showInfo("Calcule el análisis antes de imprimirlo.");
+        return;
+    }
+    QTemporaryDir pictures;
+    const QString html = reportHtml(pictures.path());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(defaultReportPaper()));
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [&](QPrinter* p) { paintReport(*p, html, pageHeader(formula_)); });
+    preview.exec();
 }
 
 }  // namespace vexa

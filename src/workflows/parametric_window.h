@@ -41,6 +41,13 @@ public:
     QString exportToExcel();
     // "Exportar CSV" into `file` (asked when empty); false on failure (already shown).
     bool exportCsv(QString file = {});
+    // "Guardar PDF": the report page (title, both charts, the table) into `file` (asked when
+    // empty); false on failure (already shown).
+    bool exportPdf(QString file = {});
+    // "Imprimir": the same page, previewed.
+    void printReport();
+    // The report page as HTML, the charts as pictures written into `folder`.
+    QString reportHtml(const QString& folder) const;
 
     QComboBox* parameterBox() const { return parameter_; }
     NumberBox* fromBox() const { return from_; }

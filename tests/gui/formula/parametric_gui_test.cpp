@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineSeries>
+#include <QProcess>
 #include <QTableWidget>
 
 namespace vexa::test {
@@ -121,6 +122,19 @@ TEST_F(ParametricGui, TheRowWhereALeftOutIngredientComesInIsItsPriceFloor) {
         for (const ParametricPoint& pt : p->result().points) n += pt.breakpoint;
         return n;
     }());
+
+    // The report page as a PDF: its title, the table's breakpoints, the page header.
+    const QString pdf = tmp.filePath("parametrico.pdf");
+    ASSERT_TRUE(p->exportPdf(pdf));
+    QProcess toText;
+    toText.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(toText.waitForFinished(20000));
+    const QString page = QString::fromUtf8(toText.readAllStandardOutput());
+    EXPECT_TRUE(page.contains("Análisis paramétrico")) << page.toStdString();
+    EXPECT_TRUE(page.contains(QString::fromStdString(parameterTitle(price, p->formula()))));
+    EXPECT_TRUE(page.contains(QLocale().toString(bp.value, 'f', 6))) << page.toStdString();
+    if (const QString keep = qEnvironmentVariable("VEXA_SCREENSHOTS"); !keep.isEmpty())
+        QFile::copy(pdf, keep + "/parametric.pdf");
     EXPECT_TRUE(dialogs.errors.empty());
     p->close();
 }
