@@ -78,7 +78,8 @@ std::optional<ParametricParameter> parseParameter(const std::string& text, const
                                                   std::ostream& err) {
     const size_t colon = text.find(':');
     if (colon == std::string::npos) {
-        err << "vexa-cli: --param espera TIPO:CÓDIGO (price, min, max, ingmin, ingmax)\n";
+        err << "vexa-cli: --param espera TIPO:CÓDIGO (price, min, max, ingmin, ingmax, ratiomin, "
+               "ratiomax)\n";
         return std::nullopt;
     }
     const std::string kind = text.substr(0, colon), item = text.substr(colon + 1);
@@ -93,9 +94,18 @@ std::optional<ParametricParameter> parseParameter(const std::string& text, const
     else if (kind == "min" || kind == "max") {
         p.kind = kind == "min" ? ParameterKind::NutrientMin : ParameterKind::NutrientMax;
         ingredient = false;
+    } else if (kind == "ratiomin" || kind == "ratiomax") {
+        p.kind = kind == "ratiomin" ? ParameterKind::RatioMin : ParameterKind::RatioMax;
+        for (const FormulaRatio& r : f.ratios)
+            if (item == std::to_string(r.code) || item == r.name) p.code = r.code;
+        if (p.code == 0) {
+            err << "vexa-cli: la fórmula no tiene la relación " << item << '\n';
+            return std::nullopt;
+        }
+        return p;
     } else {
         err << "vexa-cli: tipo de parámetro desconocido: " << kind
-            << " (price, min, max, ingmin, ingmax)\n";
+            << " (price, min, max, ingmin, ingmax, ratiomin, ratiomax)\n";
         return std::nullopt;
     }
     auto matches = [&](int32_t code, const std::string& name) {
@@ -284,8 +294,8 @@ const VerbRegistrar parametricVerb([](CLI::App& app) {
         ->required();
     sub->add_option("--formula", request->formula, "Código de la fórmula (espacio de trabajo)");
     sub->add_option("--param", request->param,
-                    "price:INSUMO, ingmin:INSUMO, ingmax:INSUMO, min:NUTRIENTE o max:NUTRIENTE "
-                    "(código o nombre)")
+                    "price:INSUMO, ingmin:INSUMO, ingmax:INSUMO, min:NUTRIENTE, max:NUTRIENTE, "
+                    "ratiomin:RELACIÓN o ratiomax:RELACIÓN (código o nombre)")
         ->required();
     sub->add_option("--from", request->from, "Valor inicial (por omisión, el actual - 50 %)");
     sub->add_option("--to", request->to, "Valor final (por omisión, el actual + 50 %)");

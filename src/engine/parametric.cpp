@@ -20,7 +20,16 @@ bool isIngredient(const ParametricParameter& p) {
            p.kind == ParameterKind::IngredientMax;
 }
 bool isMinimum(const ParametricParameter& p) {
-    return p.kind == ParameterKind::IngredientMin || p.kind == ParameterKind::NutrientMin;
+    return p.kind == ParameterKind::IngredientMin || p.kind == ParameterKind::NutrientMin ||
+           p.kind == ParameterKind::RatioMin;
+}
+bool isRatio(const ParametricParameter& p) {
+    return p.kind == ParameterKind::RatioMin || p.kind == ParameterKind::RatioMax;
+}
+
+// A ratio bound's second term, 0 counting as 1.
+Fixed4 secondTerm(Fixed4 n2) {
+    return n2.isZero() ? Fixed4::fromInt(1) : n2;
 }
 
 template <class Item>
@@ -32,7 +41,7 @@ Item* findItem(std::vector<Item>& list, int32_t code) {
 
 // An equality (minimum = maximum, not 0) moves as one bound.
 bool movesBoth(const Formula& formula, const ParametricParameter& p) {
-    if (p.kind == ParameterKind::Price) return false;
+    if (p.kind == ParameterKind::Price || isRatio(p)) return false;
     if (isIngredient(p)) {
         for (const FormulaIngredient& i : formula.ingredients)
             if (i.code == p.code) return !i.min.isZero() && i.min == i.max;
@@ -44,6 +53,14 @@ bool movesBoth(const Formula& formula, const ParametricParameter& p) {
 }
 
 bool applyParameter(Formula& formula, const ParametricParameter& p, Fixed4 value, bool both) {
+    if (isRatio(p)) {
+        FormulaRatio* r = findItem(formula.ratios, p.code);
+        if (r == nullptr) return false;
+        Fixed4& n1 = p.kind == ParameterKind::RatioMin ? r->minN1 : r->maxN1;
+        const Fixed4 n2 = p.kind == ParameterKind::RatioMin ? r->minN2 : r->maxN2;
+        n1 = Fixed4::fromDouble(value.toDouble() * secondTerm(n2).toDouble());
+        return true;
+    }
     if (isIngredient(p)) {
         FormulaIngredient* i = findItem(formula.ingredients, p.code);
         if (i == nullptr) return false;
@@ -81,7 +98,7 @@ public:
         point.value = value.toDouble();
         try {
             bool warm = false;
-            if (mix_ && mix_->CanResolve()) {
+            if (mix_ && mix_->CanResolve() && !isRatio(p_)) {
                 if (isPrice(p_)) {
                     warm = mix_->ResolvePrice(p_.code, value);
                 } else {
@@ -165,6 +182,9 @@ private:
         for (const TNutriente& n : mix.Nutrients)
             if (n.SensibExact > kNoDual)
                 point.binding.push_back({kClaseNutriente, n.Codigo, side(n), n.SensibExact});
+        for (const TRelacion& r : mix.Ratios)
+            if (r.SensibExact > kNoDual)
+                point.binding.push_back({kClaseRelacion, r.Codigo, side(r), r.SensibExact});
     }
 
     Formula formula_;
@@ -323,9 +343,69 @@ void runExactBound(Runner& runner, ParametricRun& run, const ParametricParameter
     }
 }
 
+// What makes two rows the same ration shape: which ingredients are in, which restrictions
+// bind, and whether there is a solution at all.
+std::vector<int64_t> shapeOf(const ParametricPoint& pt) {
+    std::vector<int64_t> shape{pt.feasible ? 1 : 0};
+    for (size_t k = 0; k < pt.shares.size(); ++k)
+        if (pt.shares[k] > 0.0) shape.push_back(static_cast<int64_t>(k));
+    shape.push_back(-1);
+    for (const BindingRestriction& b : pt.binding)
+        shape.push_back((static_cast<int64_t>(b.clase) << 40) +
+                        (static_cast<int64_t>(b.tipo) << 32) + b.code);
+    return shape;
+}
+
+// Where the parameter is no bound of the programme: 20 steps, and between two steps whose
+// rations differ in shape, the first stored value of the second shape, found by halving.
+void runExactBySearch(Runner& runner, ParametricRun& run, Fixed4 from, Fixed4 to) {
+    const int64_t span = to.raw() - from.raw();
+    ParametricPoint last = runner.solveAt(from);
+    int64_t lastRaw = from.raw();
+    run.points.push_back(last);
+    for (int i = 1; i <= 20; ++i) {
+        const int64_t raw = from.raw() + std::llround(static_cast<double>(span) * i / 20.0);
+        if (raw == lastRaw) continue;
+        ParametricPoint step = runner.solveAt(Fixed4::fromRaw(raw));
+        // each change of shape between the last row and this step, in order
+        while (shapeOf(step) != shapeOf(last)) {
+            int64_t low = lastRaw, high = raw;
+            ParametricPoint first = step;
+            while (high - low > 1) {
+                const int64_t mid = low + (high - low) / 2;
+                ParametricPoint at = runner.solveAt(Fixed4::fromRaw(mid));
+                if (shapeOf(at) == shapeOf(last)) {
+                    low = mid;
+                } else {
+                    high = mid;
+                    first = at;
+                }
+            }
+            if (high == raw) break;  // the step itself is the first of its shape
+            first.breakpoint = true;
+            run.points.push_back(first);
+            last = first;
+            lastRaw = high;
+        }
+        if (shapeOf(step) != shapeOf(last)) step.breakpoint = true;
+        run.points.push_back(step);
+        last = step;
+        lastRaw = raw;
+    }
+}
+
 }  // namespace
 
 std::optional<Fixed4> parameterValue(const Formula& formula, const ParametricParameter& p) {
+    if (isRatio(p)) {
+        for (const FormulaRatio& r : formula.ratios)
+            if (r.code == p.code) {
+                const bool min = p.kind == ParameterKind::RatioMin;
+                return Fixed4::fromDouble((min ? r.minN1 : r.maxN1).toDouble() /
+                                          secondTerm(min ? r.minN2 : r.maxN2).toDouble());
+            }
+        return std::nullopt;
+    }
     if (isIngredient(p)) {
         for (const FormulaIngredient& i : formula.ingredients)
             if (i.code == p.code)
@@ -358,6 +438,8 @@ ParametricRun RunParametric(const Formula& formula, const ParametricParameter& p
     Runner runner(formula, parameter, run);
     if (!options.exact)
         runSteps(runner, run, from, to, options.intervals);
+    else if (isRatio(parameter))
+        runExactBySearch(runner, run, from, to);
     else if (isPrice(parameter))
         runExactPrice(runner, run, parameter, formula, from, to);
     else

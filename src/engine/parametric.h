@@ -6,6 +6,9 @@
 //   of the optimal basis (the price range of the ingredient, or how far the bound can move with
 //   the same basis), each next basis by a warm re-solve from the last;
 // - steps: a row at each of a number of equal steps, each warm-started from the previous one.
+// A ratio's bound is a coefficient of the programme, not a bound of it: its runs solve each
+// value anew, and its exact breakpoints are found between steps to the stored precision (the
+// cost between two rows is then not a straight line).
 // Between two rows of an exact run the cost is linear in the parameter; a price keeps the
 // ration of the row at or below it, a bound moves the ration linearly from one row to the next.
 #include "engine/memory_mix_object.h"
@@ -17,11 +20,19 @@
 
 namespace vexa {
 
-enum class ParameterKind { Price, IngredientMin, IngredientMax, NutrientMin, NutrientMax };
+enum class ParameterKind {
+    Price,
+    IngredientMin,
+    IngredientMax,
+    NutrientMin,
+    NutrientMax,
+    RatioMin,  // a ratio's bound as "x : 1", its second term kept as the formula has it
+    RatioMax,
+};
 
 struct ParametricParameter {
     ParameterKind kind = ParameterKind::Price;
-    int32_t code = 0;  // the ingredient or nutrient
+    int32_t code = 0;  // the ingredient, nutrient or ratio
 };
 
 // The parameter's value in `formula`; none when the formula has no such ingredient or nutrient.

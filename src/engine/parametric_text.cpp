@@ -27,10 +27,17 @@ std::string parameterTitle(const ParametricParameter& p, const Formula& formula)
     std::string name = std::to_string(p.code);
     if (onIngredient(p.kind)) {
         if (const FormulaIngredient* i = ingredientOf(formula, p.code)) name = i->name;
+    } else if (p.kind == ParameterKind::RatioMin || p.kind == ParameterKind::RatioMax) {
+        for (const FormulaRatio& r : formula.ratios)
+            if (r.code == p.code) name = r.name;
     } else if (const FormulaNutrient* n = nutrientOf(formula, p.code)) {
         name = n->name;
     }
     switch (p.kind) {
+        case ParameterKind::RatioMin:
+            return "Mínimo de la relación " + name;
+        case ParameterKind::RatioMax:
+            return "Máximo de la relación " + name;
         case ParameterKind::Price:
             return "Precio de " + name;
         case ParameterKind::IngredientMin:
@@ -45,6 +52,7 @@ std::string parameterTitle(const ParametricParameter& p, const Formula& formula)
 
 std::string parameterUnit(const ParametricParameter& p, const Formula& formula) {
     if (p.kind == ParameterKind::Price) return formula.priceUnit;
+    if (p.kind == ParameterKind::RatioMin || p.kind == ParameterKind::RatioMax) return ": 1";
     if (onIngredient(p.kind)) return "%";
     const FormulaNutrient* n = nutrientOf(formula, p.code);
     return n ? n->unit : "";
@@ -54,6 +62,9 @@ std::string restrictionName(const BindingRestriction& b, const Formula& formula)
     std::string name = std::to_string(b.code);
     if (b.clase == kClaseInsumo) {
         if (const FormulaIngredient* i = ingredientOf(formula, b.code)) name = i->name;
+    } else if (b.clase == kClaseRelacion) {
+        for (const FormulaRatio& r : formula.ratios)
+            if (r.code == b.code) name = r.name;
     } else if (const FormulaNutrient* n = nutrientOf(formula, b.code)) {
         name = n->name;
     }

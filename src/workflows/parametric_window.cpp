@@ -49,6 +49,10 @@ std::vector<ParametricParameter> parametersOf(const Formula& f) {
         list.push_back({ParameterKind::NutrientMin, n.code});
         list.push_back({ParameterKind::NutrientMax, n.code});
     }
+    for (const FormulaRatio& r : f.ratios) {
+        list.push_back({ParameterKind::RatioMin, r.code});
+        list.push_back({ParameterKind::RatioMax, r.code});
+    }
     return list;
 }
 
@@ -203,8 +207,8 @@ void ParametricWindow::defaultRange(const ParametricParameter& p) {
             }
         }
     } else if (now == 0.0) {
-        // no bound yet: up to a tenth of the ration, or half again the nutrient's level
-        high = 10.0;
+        // no bound yet: up to a tenth of the ration, half again the nutrient's level, or 2 : 1
+        high = p.kind == ParameterKind::RatioMin || p.kind == ParameterKind::RatioMax ? 2.0 : 10.0;
         if (p.kind == ParameterKind::NutrientMin || p.kind == ParameterKind::NutrientMax)
             for (size_t n = 0; n < formula_.nutrients.size() && n < levels_.size(); ++n)
                 if (formula_.nutrients[n].code == p.code && levels_[n] > 0.0)

@@ -268,6 +268,50 @@ TEST(Parametric, APriceWithinItsRangeMovesTheCostAlongTheSameRation) {
     FAIL() << "no ingredient with a price ceiling";
 }
 
+TEST(Parametric, ARatioBoundIsSolvedAnewAtEachValueAndItsChangesFoundBetweenSteps) {
+    const Formula f = realistic::makeFormula(feedTable(), 30, 71);
+    ASSERT_FALSE(f.ratios.empty());
+    const FormulaRatio& ratio = f.ratios.front();
+    const ParametricParameter p{ParameterKind::RatioMin, ratio.code};
+    const Fixed4 now = *parameterValue(f, p);
+    ASSERT_GT(now, Fixed4());
+    const Fixed4 from = Fixed4::fromRaw(now.raw() / 2), to = Fixed4::fromRaw(now.raw() * 3);
+    const ParametricRun steps = RunParametric(f, p, from, to, {.exact = false, .intervals = 8});
+    ASSERT_EQ(steps.points.size(), 9u);
+    int unmet = 0;
+    for (const ParametricPoint& pt : steps.points) {
+        const Cold cold = coldAt(f, p, Fixed4::fromRaw(std::llround(pt.value * 1e4)));
+        ASSERT_EQ(pt.feasible, cold.feasible) << pt.value;
+        unmet += !pt.feasible;
+        if (pt.feasible) EXPECT_NEAR(pt.costPerKg, cold.cost, 1e-9) << pt.value;
+    }
+    const ParametricRun exact = RunParametric(f, p, from, to, {.exact = true});
+    int breakpoints = 0;
+    for (size_t i = 1; i < exact.points.size(); ++i) {
+        const ParametricPoint& pt = exact.points[i];
+        EXPECT_GT(pt.value, exact.points[i - 1].value);
+        if (!pt.breakpoint) continue;
+        ++breakpoints;
+        // one stored unit below, the ration has the shape of the row before: other
+        // ingredients in it, or other restrictions binding
+        auto shape = [&](int64_t raw) {
+            const ParametricPoint one =
+                RunParametric(f, p, Fixed4::fromRaw(raw), Fixed4::fromRaw(raw)).points.front();
+            std::vector<int64_t> s{one.feasible};
+            for (size_t k = 0; k < one.shares.size(); ++k)
+                if (one.shares[k] > 0) s.push_back(static_cast<int64_t>(k));
+            for (const BindingRestriction& b : one.binding)
+                s.push_back(1000000 * b.clase + 1000 * b.tipo + b.code);
+            return s;
+        };
+        const int64_t raw = std::llround(pt.value * 1e4);
+        EXPECT_NE(shape(raw - 1), shape(raw)) << pt.value;
+        EXPECT_EQ(coldAt(f, p, Fixed4::fromRaw(raw)).feasible, pt.feasible);
+    }
+    EXPECT_GE(breakpoints, 1);
+    EXPECT_EQ(exact.points.back().feasible, unmet == 0 || steps.points.back().feasible);
+}
+
 TEST(Parametric, AnUnknownParameterOrNoStepsIsRefused) {
     const Formula f = realistic::makeFormula(feedTable(), 10, 5);
     EXPECT_THROW(RunParametric(f, {ParameterKind::Price, 99999}, Fixed4(), Fixed4::fromInt(1)),

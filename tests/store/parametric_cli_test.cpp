@@ -137,6 +137,7 @@ TEST(ParametricCli, WhatCannotBeRunIsRefusedWithItsReason) {
     } cases[] = {
         {" --param price:999", "la fórmula no tiene el insumo 999"},
         {" --param lysine:1", "tipo de parámetro desconocido"},
+        {" --param ratiomin:7", "la fórmula no tiene la relación 7"},
         {" --param price", "--param espera TIPO:CÓDIGO"},
         {" --param price:1 --from uno", "--from no es un número: uno"},
         {" --param price:1 --steps 0", "--steps debe ser al menos 1"},
