@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Remakes the pictures of the user guide (docs/guia/img) from the program itself: the
 # screenshot tests run under a virtual display in Spanish and write them, and the ones the
-# guide shows are copied in. Run it after changing a window the guide shows; the guide's test
-# fails while a picture is older than its window's last change.
+# guide shows are copied in and stamped with the sources of their windows (img/fuentes.txt,
+# img/sellos.txt). Run it after changing a window the guide shows (after formatting the code);
+# the guide's test fails while a picture's sources have changed since it was made.
 #
 #     bash scripts/guide_screenshots.sh [BUILD_DIR]
 set -euo pipefail
@@ -27,4 +28,10 @@ for pair in ventana-principal.png:main_window.png \
             analisis-parametrico.png:parametric.png; do
   cp "$shots/${pair#*:}" "docs/guia/img/${pair%%:*}"
 done
+# Each picture stamped with the sources of the windows it shows, as they are now.
+grep -v '^#' docs/guia/img/fuentes.txt | while read -r picture sources; do
+  [ -n "$picture" ] || continue
+  # shellcheck disable=SC2086
+  echo "$picture $(cat $sources | sha256sum | cut -d' ' -f1)"
+done > docs/guia/img/sellos.txt
 echo "docs/guia/img: $(ls docs/guia/img | tr '\n' ' ')"

@@ -1,9 +1,10 @@
 // The user guide as the program reaches it: every link of the guide lands on a section that
 // exists, every section F1 can open is there, and F1 in each window opens the guide at that
 // window's section.
+#include <QCryptographicHash>
 #include <QFile>
+#include <QMap>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -52,9 +53,10 @@ TEST(Guide, EveryLinkAndEveryF1SectionLandsOnASectionThatExists) {
         EXPECT_TRUE(html.contains(QString("<li><a href=\"#%1\">").arg(id))) << id;
 }
 
-// The pictures the guide shows are there, and none is older than the last change of the
-// window it shows (scripts/guide_screenshots.sh makes them again).
-TEST(Guide, EveryPictureIsThereAndNoOlderThanItsWindow) {
+// The pictures the guide shows are there, and each was made from its windows' sources as they
+// are now (scripts/guide_screenshots.sh stamps them; img/fuentes.txt says which windows each
+// shows).
+TEST(Guide, EveryPictureIsThereAndMadeFromItsWindowsAsTheyAre) {
     const QString html = builtGuide();
     const QString source = VEXA_SOURCE_DIR;
     QStringList pictures;
@@ -66,37 +68,37 @@ TEST(Guide, EveryPictureIsThereAndNoOlderThanItsWindow) {
         EXPECT_TRUE(QFileInfo::exists(source + "/docs/guia/img/" + p)) << p.toStdString();
         EXPECT_TRUE(QFileInfo::exists(built + "/img/" + p)) << p.toStdString();
     }
-    // When each was last committed, against the windows it shows.
-    auto committed = [&](const QString& file) -> qint64 {
-        QProcess git;
-        git.start("git", {"-C", source, "log", "-1", "--format=%ct", "--", file});
-        if (!git.waitForFinished(10000) || git.exitCode() != 0) return -1;
-        return git.readAllStandardOutput().trimmed().toLongLong();
+    auto lines = [](const QString& file) {
+        QFile f(file);
+        QStringList out;
+        if (f.open(QIODevice::ReadOnly))
+            for (const QString& l : QString::fromUtf8(f.readAll()).split('\n'))
+                if (!l.trimmed().isEmpty() && !l.startsWith('#')) out << l.trimmed();
+        return out;
     };
-    const std::vector<std::pair<QString, QStringList>> shows = {
-        {"ventana-principal.png",
-         {"src/shell/main_window.cpp", "src/workflows/formulas_window.cpp"}},
-        {"insumos.png", {"src/catalog/ingredients_window.cpp", "src/catalog/list_window.cpp"}},
-        {"valores.png", {"src/catalog/value_windows.cpp"}},
-        {"mezclas.png", {"src/workflows/mix_windows.cpp"}},
-        {"resultados.png", {"src/workflows/formula_window.cpp"}},
-        {"grupo-comparacion.png",
-         {"src/store/group_run.cpp", "src/workflows/group_run_dialog.cpp"}},
-        {"resultados-anteriores.png", {"src/workflows/formula_window.cpp"}},
-        {"analisis-parametrico.png",
-         {"src/workflows/parametric_window.cpp", "src/workflows/parametric_charts.cpp"}},
-        {"restricciones-anteriores.png",
-         {"src/workflows/formula_window.cpp", "src/workflows/formula_window_ratios.cpp"}},
-    };
-    for (const auto& [picture, windows] : shows) {
+    QMap<QString, QString> stamps;
+    for (const QString& l : lines(source + "/docs/guia/img/sellos.txt"))
+        stamps[l.section(' ', 0, 0)] = l.section(' ', 1, 1);
+    QSet<QString> shown;
+    for (const QString& l : lines(source + "/docs/guia/img/fuentes.txt")) {
+        const QStringList words = l.split(' ', Qt::SkipEmptyParts);
+        const QString picture = words.front();
+        shown << picture;
         EXPECT_TRUE(pictures.contains(picture)) << picture.toStdString();
-        const qint64 made = committed("docs/guia/img/" + picture);
-        if (made <= 0) continue;  // not committed yet, or no repository: nothing to compare
-        for (const QString& w : windows)
-            EXPECT_GE(made, committed(w))
-                << picture.toStdString() << " is older than " << w.toStdString()
-                << ": run scripts/guide_screenshots.sh";
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (int i = 1; i < words.size(); ++i) {
+            QFile f(source + "/" + words[i]);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << words[i].toStdString();
+            hash.addData(f.readAll());
+        }
+        EXPECT_EQ(stamps.value(picture).toStdString(), hash.result().toHex().toStdString())
+            << picture.toStdString() << " was made before its windows last changed: run "
+            << "scripts/guide_screenshots.sh";
     }
+    // every picture of a window is listed with its sources
+    for (const char* p : {"ventana-principal.png", "resultados.png", "analisis-parametrico.png",
+                          "grupo-comparacion.png", "mezclas.png"})
+        EXPECT_TRUE(shown.contains(p)) << p;
 }
 
 using GuideF1 = SampleApp;
