@@ -447,6 +447,42 @@ ParametricRun RunParametric(const Formula& formula, const ParametricParameter& p
     return run;
 }
 
+ParametricGrid RunParametricGrid(const Formula& formula, const ParametricParameter& first,
+                                 Fixed4 from1, Fixed4 to1, int intervals1,
+                                 const ParametricParameter& second, Fixed4 from2, Fixed4 to2,
+                                 int intervals2) {
+    if (!parameterValue(formula, first) || !parameterValue(formula, second))
+        throw EngineError("Error: El parámetro no está en la fórmula.");
+    if (first.kind == second.kind && first.code == second.code)
+        throw EngineError("Error: Los dos parámetros deben ser distintos.");
+    if (intervals1 < 1 || intervals2 < 1)
+        throw EngineError("Error: El número de pasos debe ser al menos 1.");
+    ParametricGrid grid;
+    grid.first = first;
+    grid.second = second;
+    // the first parameter's steps, as a step run lays them out
+    ParametricRun outer;
+    if (to1 < from1) std::swap(from1, to1);
+    const int64_t span = to1.raw() - from1.raw();
+    int64_t last = INT64_MIN;
+    for (int i = 0; i <= intervals1; ++i) {
+        const int64_t raw = from1.raw() + std::llround(static_cast<double>(span) * i /
+                                                       static_cast<double>(intervals1));
+        if (raw == last) continue;
+        last = raw;
+        Formula at = formula;
+        setParameter(at, first, Fixed4::fromRaw(raw));
+        ParametricRun row =
+            RunParametric(at, second, from2, to2, {.exact = false, .intervals = intervals2});
+        grid.solves += row.solves;
+        if (grid.secondValues.empty())
+            for (const ParametricPoint& pt : row.points) grid.secondValues.push_back(pt.value);
+        grid.firstValues.push_back(Fixed4::fromRaw(raw).toDouble());
+        grid.points.push_back(std::move(row.points));
+    }
+    return grid;
+}
+
 std::optional<double> costAt(const ParametricRun& run, double value) {
     const auto& pts = run.points;
     for (size_t i = 0; i + 1 < pts.size(); ++i) {

@@ -79,6 +79,25 @@ struct ParametricRun {
 ParametricRun RunParametric(const Formula& formula, const ParametricParameter& parameter,
                             Fixed4 from, Fixed4 to, const ParametricOptions& options = {});
 
+// Two parameters at once: a step run of the second at each step of the first, warm along each
+// run. points[i][j] is at firstValues[i], secondValues[j].
+struct ParametricGrid {
+    ParametricParameter first, second;
+    std::vector<double> firstValues, secondValues;
+    std::vector<std::vector<ParametricPoint>> points;
+    int64_t solves = 0;
+};
+// How many solves a grid of so many steps takes.
+inline int64_t gridSolves(int firstIntervals, int secondIntervals) {
+    return static_cast<int64_t>(firstIntervals + 1) * (secondIntervals + 1);
+}
+// Throws EngineError for an unknown parameter, the same parameter twice or fewer than 1
+// interval.
+ParametricGrid RunParametricGrid(const Formula& formula, const ParametricParameter& first,
+                                 Fixed4 from1, Fixed4 to1, int intervals1,
+                                 const ParametricParameter& second, Fixed4 from2, Fixed4 to2,
+                                 int intervals2);
+
 // The cost per kg of an exact run at any value within its range, joining its rows linearly;
 // none in a stretch without solution.
 std::optional<double> costAt(const ParametricRun& run, double value);

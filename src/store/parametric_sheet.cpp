@@ -2,6 +2,8 @@
 
 #include "engine/parametric_text.h"
 
+#include <cstdio>
+
 namespace vexa {
 
 SheetTable parametricSheet(const ParametricRun& run, const Formula& formula,
@@ -25,6 +27,30 @@ SheetTable parametricSheet(const ParametricRun& run, const Formula& formula,
         row.emplace_back((pt.costPerKg - currentCostPerKg) * 1000.0);
         for (size_t k : used) row.emplace_back(pt.shares[k]);
         row.emplace_back(bindingText(pt, formula));
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
+}  // namespace vexa
+
+namespace vexa {
+
+SheetTable parametricGridSheet(const ParametricGrid& grid, const Formula& formula) {
+    SheetTable t;
+    t.name = "Paramétrico";
+    t.titles = {parameterTitle(grid.first, formula) + " \\ " +
+                parameterTitle(grid.second, formula)};
+    for (double v : grid.secondValues) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.4f", v);
+        t.titles.emplace_back(text);
+    }
+    for (size_t i = 0; i < grid.points.size(); ++i) {
+        std::vector<SheetCell> row{grid.firstValues[i]};
+        for (const ParametricPoint& pt : grid.points[i])
+            row.push_back(pt.feasible ? SheetCell(pt.costPerKg * 1000.0)
+                                      : SheetCell(std::string(kParametricNoSolution)));
         t.rows.push_back(std::move(row));
     }
     return t;

@@ -12,3 +12,11 @@ SheetTable parametricSheet(const ParametricRun& run, const Formula& formula,
                            double currentCostPerKg);
 
 }  // namespace vexa
+
+namespace vexa {
+
+// A grid of two parameters as a sheet: the first parameter's values down, the second's across,
+// the cost per tonne in each cell ("sin solución" where there is none).
+SheetTable parametricGridSheet(const ParametricGrid& grid, const Formula& formula);
+
+}  // namespace vexa

@@ -86,7 +86,7 @@ QImage ParametricCharts::sharesPicture(QSize size) const {
     return picture(shares_, size);
 }
 
-void ParametricCharts::show(const ParametricRun& run, const Formula& formula) {
+void ParametricCharts::display(const ParametricRun& run, const Formula& formula) {
     const QString xTitle = QString::fromStdString(parameterTitle(run.parameter, formula) + " (" +
                                                   parameterUnit(run.parameter, formula) + ")");
     const double x0 = run.from.toDouble(), x1 = run.to.toDouble();

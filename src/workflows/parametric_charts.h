@@ -16,7 +16,7 @@ class ParametricCharts : public QWidget {
     Q_OBJECT
 public:
     explicit ParametricCharts(QWidget* parent = nullptr);
-    void show(const ParametricRun& run, const Formula& formula);
+    void display(const ParametricRun& run, const Formula& formula);
     QChart* costChart() const;
     QChart* sharesChart() const;
     // The two charts drawn at `size`, for a printed page.

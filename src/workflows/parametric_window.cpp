@@ -11,8 +11,11 @@
 #include "store/parametric_sheet.h"
 #include "store/settings.h"
 #include "workflows/parametric_charts.h"
+#include "workflows/parametric_heat_map.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QStackedWidget>
 #include <QDate>
 #include <QDateTime>
 #include <QPrintPreviewDialog>
@@ -124,6 +127,39 @@ ParametricWindow::ParametricWindow(Formula formula, QWidget* parent)
     runButton->setDefault(true);
     how->addWidget(runButton);
     form->addRow(labelFor("&Modo:", mode_), how);
+    // A second parameter: both by steps, the cost of every pair.
+    auto* other = new QHBoxLayout;
+    second_ = new QCheckBox("&Segundo parámetro:", this);
+    second_->setObjectName("second");
+    secondParameter_ = new QComboBox(this);
+    secondParameter_->setObjectName("secondParameter");
+    for (const ParametricParameter& p : parameters_)
+        secondParameter_->addItem(QString::fromStdString(parameterTitle(p, formula_)));
+    secondFrom_ = new NumberBox(this);
+    secondTo_ = new NumberBox(this);
+    for (NumberBox* b : {secondFrom_, secondTo_}) {
+        b->setDecimals(4);
+        b->setRange(-1e9, 1e9);
+    }
+    secondSteps_ = new QSpinBox(this);
+    secondSteps_->setRange(1, 1000);
+    secondSteps_->setValue(10);
+    other->addWidget(secondParameter_, 2);
+    other->addWidget(secondFrom_, 1);
+    other->addWidget(new QLabel("hasta", this));
+    other->addWidget(secondTo_, 1);
+    other->addWidget(new QLabel("Pasos:", this));
+    other->addWidget(secondSteps_);
+    form->addRow(second_, other);
+    auto enableSecond = [this](bool on) {
+        for (QWidget* w : std::initializer_list<QWidget*>{secondParameter_, secondFrom_, secondTo_,
+                                                          secondSteps_})
+            w->setEnabled(on);
+        if (on) mode_->setCurrentIndex(1);
+        mode_->setEnabled(!on);
+    };
+    enableSecond(false);
+    connect(second_, &QCheckBox::toggled, this, enableSecond);
     layout->addLayout(form);
     summary_ = new QLabel(this);
     summary_->setObjectName("summary");
@@ -138,7 +174,11 @@ ParametricWindow::ParametricWindow(Formula formula, QWidget* parent)
     table_->verticalHeader()->hide();
     split->addWidget(table_);
     charts_ = new ParametricCharts(this);
-    split->addWidget(charts_);
+    heat_ = new ParametricHeatMap(this);
+    pictures_ = new QStackedWidget(this);
+    pictures_->addWidget(charts_);
+    pictures_->addWidget(heat_);
+    split->addWidget(pictures_);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
@@ -166,12 +206,25 @@ ParametricWindow::ParametricWindow(Formula formula, QWidget* parent)
     connect(pdf, &QPushButton::clicked, this, [this] { exportPdf(); });
     connect(print, &QPushButton::clicked, this, [this] { printReport(); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(secondParameter_, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i < 0 || i >= static_cast<int>(parameters_.size())) return;
+        // the default range of that parameter, as the first one's
+        const double from = from_->value(), to = to_->value();
+        defaultRange(parameters_[static_cast<size_t>(i)]);
+        secondFrom_->setValue(from_->value());
+        secondTo_->setValue(to_->value());
+        from_->setValue(from);
+        to_->setValue(to);
+    });
+    connect(heat_, &ParametricHeatMap::hovered, this,
+            [this](int i, int j) { table_->setCurrentCell(i, j + 1); });
     connect(charts_, &ParametricCharts::hovered, this, [this](double value) {
         const int row = rowAt(value);
         if (row >= 0) table_->selectRow(row);
     });
     choose(0);
-    resize(980, 720);
+    secondParameter_->setCurrentIndex(parameters_.size() > 1 ? 1 : 0);
+    resize(980, 760);
 }
 
 void ParametricWindow::choose(int index) {
@@ -223,6 +276,7 @@ void ParametricWindow::defaultRange(const ParametricParameter& p) {
 bool ParametricWindow::run() {
     const int index = parameter_->currentIndex();
     if (index < 0) return false;
+    if (second_->isChecked()) return runGrid();
     for (NumberBox* box : {from_, to_})
         if (auto problem = box->problem()) {
             dialogs().showError(*problem);
@@ -247,9 +301,70 @@ bool ParametricWindow::run() {
             .arg(run_.points.size())
             .arg(run_.exact ? QString(", %1 puntos de quiebre").arg(breakpoints) : QString())
             .arg(currentFeasible_ ? number(currentCost_ * 1000.0, 2) : QString("sin solución")));
+    grid_ = ParametricGrid{};
     fillTable();
-    charts_->show(run_, formula_);
+    charts_->display(run_, formula_);
+    pictures_->setCurrentWidget(charts_);
     return true;
+}
+
+bool ParametricWindow::runGrid() {
+    for (NumberBox* box : {from_, to_, secondFrom_, secondTo_})
+        if (auto problem = box->problem()) {
+            dialogs().showError(*problem);
+            return false;
+        }
+    const int64_t solves = gridSolves(steps_->value(), secondSteps_->value());
+    if (solves > kGridWarning &&
+        !dialogs().askYesNo("El análisis resolverá la fórmula " + std::to_string(solves) +
+                            " veces y puede tardar. ¿Continuar?"))
+        return false;
+    try {
+        grid_ = RunParametricGrid(
+            formula_, parameters_[static_cast<size_t>(parameter_->currentIndex())],
+            Fixed4::fromDouble(from_->value()), Fixed4::fromDouble(to_->value()), steps_->value(),
+            parameters_[static_cast<size_t>(secondParameter_->currentIndex())],
+            Fixed4::fromDouble(secondFrom_->value()), Fixed4::fromDouble(secondTo_->value()),
+            secondSteps_->value());
+    } catch (const EngineError& e) {
+        dialogs().showError(e.what());
+        return false;
+    }
+    run_ = ParametricRun{};
+    summary_->setText(
+        QString("%1 y %2: %3 soluciones; costo actual %4 por tonelada")
+            .arg(QString::fromStdString(parameterTitle(grid_.first, formula_)),
+                 QString::fromStdString(parameterTitle(grid_.second, formula_)))
+            .arg(grid_.solves)
+            .arg(currentFeasible_ ? number(currentCost_ * 1000.0, 2) : QString("sin solución")));
+    fillGridTable();
+    heat_->display(grid_, QString::fromStdString(parameterTitle(grid_.first, formula_)),
+                   QString::fromStdString(parameterTitle(grid_.second, formula_)));
+    pictures_->setCurrentWidget(heat_);
+    return true;
+}
+
+void ParametricWindow::fillGridTable() {
+    const SheetTable sheet = parametricGridSheet(grid_, formula_);
+    table_->clear();
+    table_->setColumnCount(static_cast<int>(sheet.titles.size()));
+    table_->setRowCount(static_cast<int>(sheet.rows.size()));
+    QStringList titles{QString::fromStdString(sheet.titles.front())};
+    for (double v : grid_.secondValues) titles << number(v, 4);
+    table_->setHorizontalHeaderLabels(titles);
+    for (int r = 0; r < static_cast<int>(sheet.rows.size()); ++r)
+        for (int c = 0; c < static_cast<int>(sheet.rows[static_cast<size_t>(r)].size()); ++c) {
+            const SheetCell& cell = sheet.rows[static_cast<size_t>(r)][static_cast<size_t>(c)];
+            QString text;
+            if (const double* v = std::get_if<double>(&cell))
+                text = number(*v, c == 0 ? 4 : 2);
+            else if (const std::string* t = std::get_if<std::string>(&cell))
+                text = QString::fromStdString(*t);
+            auto* item = new QTableWidgetItem(text);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table_->setItem(r, c, item);
+        }
+    table_->resizeColumnsToContents();
 }
 
 void ParametricWindow::fillTable() {
@@ -296,12 +411,14 @@ int ParametricWindow::rowAt(double value) const {
 }
 
 QString ParametricWindow::exportToExcel() {
-    if (run_.points.empty()) {
+    if (run_.points.empty() && !gridShown()) {
         dialogs().showInfo("Calcule el análisis antes de exportarlo.");
         return {};
     }
     try {
-        ExportSheet sheet = exportSheetOf(parametricSheet(run_, formula_, currentCost_));
+        ExportSheet sheet =
+            exportSheetOf(gridShown() ? parametricGridSheet(grid_, formula_)
+                                      : parametricSheet(run_, formula_, currentCost_));
         const QString file =
             exportDatasets({sheet}, gridExportFolder(), QDateTime::currentDateTime());
         openExportedFile(file);
@@ -313,7 +430,7 @@ QString ParametricWindow::exportToExcel() {
 }
 
 bool ParametricWindow::exportCsv(QString file) {
-    if (run_.points.empty()) {
+    if (run_.points.empty() && !gridShown()) {
         dialogs().showInfo("Calcule el análisis antes de exportarlo.");
         return false;
     }
@@ -329,7 +446,9 @@ bool ParametricWindow::exportCsv(QString file) {
         if (!chosen) return false;
         file = QString::fromStdString(*chosen);
     }
-    const std::string text = TablesToCsv({parametricSheet(run_, formula_, currentCost_)});
+    const std::string text =
+        TablesToCsv({gridShown() ? parametricGridSheet(grid_, formula_)
+                                 : parametricSheet(run_, formula_, currentCost_)});
     const std::string failed = writeWholeFile(file.toStdString(), text);
     if (!failed.empty()) {
         dialogs().showError("No se pudo exportar el análisis a " + file.toStdString() + ": " +
@@ -361,6 +480,30 @@ ReportPageHeader pageHeader(const Formula& f) {
 }  // namespace
 
 QString ParametricWindow::reportHtml(const QString& folder) const {
+    if (gridShown()) {
+        // the heat map, then the table as the window shows it
+        QString html = "<html><body><h3>" +
+                       escaped(parameterTitle(grid_.first, formula_) + " y " +
+                               parameterTitle(grid_.second, formula_)) +
+                       "</h3><p>" + summary_->text().toHtmlEscaped() + "</p>";
+        const QString map = folder + "/mapa.png";
+        heat_->picture(QSize(1100, 700)).save(map);
+        html += "<p><img src=\"" + QUrl::fromLocalFile(map).toString() + "\" width=\"620\"></p>";
+        html += "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"><tr>";
+        for (int c = 0; c < table_->columnCount(); ++c)
+            html += "<th>" + table_->horizontalHeaderItem(c)->text().toHtmlEscaped() + "</th>";
+        html += "</tr>";
+        for (int r = 0; r < table_->rowCount(); ++r) {
+            html += "<tr>";
+            for (int c = 0; c < table_->columnCount(); ++c)
+                html +=
+                    "<td align=\"right\">" +
+                    (table_->item(r, c) ? table_->item(r, c)->text().toHtmlEscaped() : QString()) +
+                    "</td>";
+            html += "</tr>";
+        }
+        return html + "</table></body></html>";
+    }
     QString html = "<html><body>";
     html += "<h3>" + escaped(parameterTitle(run_.parameter, formula_)) + "</h3>";
     html += "<p>" + summary_->text().toHtmlEscaped() + "</p>";
@@ -410,7 +553,7 @@ QString ParametricWindow::reportHtml(const QString& folder) const {
 }
 
 bool ParametricWindow::exportPdf(QString file) {
-    if (run_.points.empty()) {
+    if (run_.points.empty() && !gridShown()) {
         dialogs().showInfo("Calcule el análisis antes de exportarlo.");
         return false;
     }
@@ -439,7 +582,7 @@ bool ParametricWindow::exportPdf(QString file) {
 }
 
 void ParametricWindow::printReport() {
-    if (run_.points.empty()) {
+    if (run_.points.empty() && !gridShown()) {
         dialogs().showInfo("Calcule el análisis antes de imprimirlo.");
         return;
     }

@@ -9,8 +9,10 @@
 
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
+class QStackedWidget;
 class QSpinBox;
 class QTableWidget;
 
@@ -18,6 +20,7 @@ namespace vexa {
 
 class NumberBox;
 class ParametricCharts;
+class ParametricHeatMap;
 
 class ParametricWindow : public QDialog {
     Q_OBJECT
@@ -34,6 +37,8 @@ public:
     // Runs with what the fields say; false when it could not (the user was told).
     bool run();
     const ParametricRun& result() const { return run_; }
+    // With a second parameter: the grid of the last run (empty otherwise).
+    const ParametricGrid& grid() const { return grid_; }
     const Formula& formula() const { return formula_; }
     // The table's row nearest to `value` of the parameter; -1 when there is none.
     int rowAt(double value) const;
@@ -56,14 +61,27 @@ public:
     QSpinBox* stepsBox() const { return steps_; }
     QTableWidget* table() const { return table_; }
     ParametricCharts* charts() const { return charts_; }
+    // "Segundo parámetro": with it on, both move by steps and the result is a grid.
+    QCheckBox* secondBox() const { return second_; }
+    QComboBox* secondParameterBox() const { return secondParameter_; }
+    NumberBox* secondFromBox() const { return secondFrom_; }
+    NumberBox* secondToBox() const { return secondTo_; }
+    QSpinBox* secondStepsBox() const { return secondSteps_; }
+    ParametricHeatMap* heatMap() const { return heat_; }
+    // A grid above this many solves is run only once the user agrees.
+    static constexpr int64_t kGridWarning = 1000;
 
 private:
     void fillTable();
+    void fillGridTable();
+    bool runGrid();
+    bool gridShown() const { return !grid_.points.empty(); }
     void defaultRange(const ParametricParameter& p);
 
     Formula formula_;
     std::vector<ParametricParameter> parameters_;
     ParametricRun run_;
+    ParametricGrid grid_;
     double currentCost_ = 0.0;  // the formula as it stands; 0 when it has no solution
     bool currentFeasible_ = false;
     std::vector<double> priceFloor_, priceCeiling_;  // the current ration's price ranges
@@ -76,6 +94,13 @@ private:
     QLabel* summary_;
     QTableWidget* table_;
     ParametricCharts* charts_;
+    QCheckBox* second_;
+    QComboBox* secondParameter_;
+    NumberBox* secondFrom_;
+    NumberBox* secondTo_;
+    QSpinBox* secondSteps_;
+    QStackedWidget* pictures_;
+    ParametricHeatMap* heat_;
 };
 
 }  // namespace vexa

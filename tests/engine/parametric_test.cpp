@@ -312,6 +312,38 @@ TEST(Parametric, ARatioBoundIsSolvedAnewAtEachValueAndItsChangesFoundBetweenStep
     EXPECT_EQ(exact.points.back().feasible, unmet == 0 || steps.points.back().feasible);
 }
 
+TEST(Parametric, AGridOfTwoParametersIsANewRunAtEveryPair) {
+    const Formula f = realistic::makeFormula(feedTable(), 30, 81);
+    const ParametricParameter price{ParameterKind::Price, f.ingredients[1].code};
+    const FormulaNutrient* n = nullptr;
+    for (const FormulaNutrient& x : f.nutrients)
+        if (!n && x.min > Fixed4() && x.max.isZero()) n = &x;
+    ASSERT_NE(n, nullptr);
+    const ParametricParameter minimum{ParameterKind::NutrientMin, n->code};
+    const Fixed4 p0 = f.ingredients[1].price;
+    const ParametricGrid grid = RunParametricGrid(
+        f, price, Fixed4::fromRaw(p0.raw() / 2), Fixed4::fromRaw(p0.raw() * 2), 3, minimum,
+        Fixed4::fromRaw(n->min.raw() / 2), Fixed4::fromRaw(n->min.raw() * 4), 4);
+    ASSERT_EQ(grid.firstValues.size(), 4u);
+    ASSERT_EQ(grid.secondValues.size(), 5u);
+    EXPECT_EQ(grid.solves, gridSolves(3, 4));
+    int unmet = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(grid.points[i].size(), 5u);
+        for (size_t j = 0; j < 5; ++j) {
+            Formula g = f;
+            setParameter(g, price, Fixed4::fromDouble(grid.firstValues[i]));
+            const Cold cold = coldAt(g, minimum, Fixed4::fromDouble(grid.secondValues[j]));
+            const ParametricPoint& pt = grid.points[i][j];
+            ASSERT_EQ(pt.feasible, cold.feasible) << i << "," << j;
+            unmet += !pt.feasible;
+            if (pt.feasible) EXPECT_NEAR(pt.costPerKg, cold.cost, 1e-9) << i << "," << j;
+        }
+    }
+    EXPECT_GT(unmet, 0);  // the nutrient's top values cannot be met
+    EXPECT_THROW(RunParametricGrid(f, price, p0, p0, 1, price, p0, p0, 1), EngineError);
+}
+
 TEST(Parametric, AnUnknownParameterOrNoStepsIsRefused) {
     const Formula f = realistic::makeFormula(feedTable(), 10, 5);
     EXPECT_THROW(RunParametric(f, {ParameterKind::Price, 99999}, Fixed4(), Fixed4::fromInt(1)),

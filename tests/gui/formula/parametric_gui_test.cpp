@@ -10,12 +10,14 @@
 #include "importer/spreadsheet.h"
 #include "reports/grid_export.h"
 #include "workflows/parametric_charts.h"
+#include "workflows/parametric_heat_map.h"
 #include "workflows/parametric_window.h"
 
 #include "catalog/number_box.h"
 
 #include <QApplication>
 #include <QChart>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineSeries>
@@ -162,6 +164,85 @@ TEST_F(ParametricGui, StepsAndANutrientBoundWithRowsWithoutSolution) {
     ASSERT_EQ(p->table()->rowCount(), 10);
     EXPECT_EQ(p->table()->item(9, 2)->text(), QString::fromUtf8(kParametricNoSolution));
     EXPECT_NE(p->table()->item(0, 2)->text(), QString::fromUtf8(kParametricNoSolution));
+    p->close();
+}
+
+TEST_F(ParametricGui, TwoParametersMakeAGridWithItsHeatMapAndALargeOneIsAskedFirst) {
+    MainWindow& w = start();
+    FormulaWindow* f = openFormula(w, 1, 1);
+    ASSERT_NE(f, nullptr);
+    ParametricWindow* p = f->openParametric();
+    ASSERT_NE(p, nullptr);
+    const Formula& formula = p->formula();
+    const ParametricParameter price{ParameterKind::Price, formula.ingredients[0].code};
+    const FormulaNutrient* n = nullptr;
+    for (const FormulaNutrient& x : formula.nutrients)
+        if (!n && x.min > Fixed4() && x.min != x.max) n = &x;
+    ASSERT_NE(n, nullptr);
+    ASSERT_TRUE(p->choose(price));
+    p->secondBox()->setChecked(true);
+    EXPECT_FALSE(p->modeBox()->isEnabled());  // both by steps
+    int second = -1;
+    for (size_t i = 0; i < p->parameters().size(); ++i)
+        if (p->parameters()[i].kind == ParameterKind::NutrientMin &&
+            p->parameters()[i].code == n->code)
+            second = static_cast<int>(i);
+    ASSERT_GE(second, 0);
+    p->secondParameterBox()->setCurrentIndex(second);
+    EXPECT_NEAR(p->secondFromBox()->value(), n->min.toDouble() * 0.5, 1e-4);
+    p->secondToBox()->setValue(n->min.toDouble() * 3);
+    p->stepsBox()->setValue(4);
+    p->secondStepsBox()->setValue(5);
+    ASSERT_TRUE(p->run());
+    ASSERT_EQ(p->table()->rowCount(), 5);
+    ASSERT_EQ(p->table()->columnCount(), 7);
+    EXPECT_TRUE(p->heatMap()->isVisible());
+    // a cell as the user reads it, and as a new run gives it
+    const ParametricPoint& cell = p->grid().points[2][1];
+    ASSERT_TRUE(cell.feasible);
+    EXPECT_EQ(p->table()->item(2, 2)->text(), QLocale().toString(cell.costPerKg * 1000.0, 'f', 2));
+    {
+        Formula g = formula;
+        setParameter(g, price, Fixed4::fromDouble(p->grid().firstValues[2]));
+        setParameter(g, {ParameterKind::NutrientMin, n->code},
+                     Fixed4::fromDouble(p->grid().secondValues[1]));
+        MemoryReportDocument doc;
+        MemoryMixObject cold(doc, g);
+        cold.Mix();
+        EXPECT_NEAR(cold.CostPerKgExact, cell.costPerKg, 1e-9);
+    }
+    // the top of the nutrient cannot be met
+    EXPECT_EQ(p->table()->item(0, 6)->text(), QString::fromUtf8(kParametricNoSolution));
+    // hovering a cell of the map selects it in the table
+    const auto [i, j] =
+        p->heatMap()->cellAt(QPoint(p->heatMap()->width() / 2, p->heatMap()->height() / 2));
+    ASSERT_GE(i, 0);
+    emit p->heatMap()->hovered(i, j);
+    EXPECT_EQ(p->table()->currentRow(), i);
+    EXPECT_EQ(p->table()->currentColumn(), j + 1);
+    // to a spreadsheet
+    gridExportFolder() = tmp.filePath("Reportes");
+    exportOpener() = [](const QString&) { return true; };
+    const QString file = p->exportToExcel();
+    ASSERT_FALSE(file.isEmpty());
+    const importer::Sheet sheet = importer::readSheet(file.toStdString());
+    EXPECT_NEAR(sheet.at(3, 2).number, cell.costPerKg * 1000.0, 1e-9);
+    exportOpener() = nullptr;
+    // a grid past a thousand solves is run only when the user agrees
+    p->stepsBox()->setValue(100);
+    p->secondStepsBox()->setValue(100);
+    dialogs.yesNo.push_back(false);
+    EXPECT_FALSE(p->run());
+    EXPECT_EQ(p->grid().points.size(), 5u);  // the last grid stays
+    ASSERT_FALSE(dialogs.questions.empty());
+    EXPECT_NE(dialogs.questions.back().find("10201"), std::string::npos);
+    if (const QString keep = qEnvironmentVariable("VEXA_SCREENSHOTS"); !keep.isEmpty()) {
+        p->stepsBox()->setValue(6);
+        p->secondStepsBox()->setValue(8);
+        p->run();
+        settle();
+        p->grab().save(keep + "/parametric_grid.png");
+    }
     p->close();
 }
 
