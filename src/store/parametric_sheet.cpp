@@ -32,6 +32,31 @@ SheetTable parametricSheet(const ParametricRun& run, const Formula& formula,
     return t;
 }
 
+SheetTable parametricChartSheet(const ParametricRun& run, const Formula& formula) {
+    SheetTable t;
+    t.name = "Gráfico";
+    const std::vector<size_t> used = ingredientsInRuns(run);
+    t.titles = {parameterTitle(run.parameter, formula), kParametricCost};
+    for (size_t k : used) t.titles.push_back(formula.ingredients[k].name + " (acumulado)");
+    const bool stepped = run.exact && run.parameter.kind == ParameterKind::Price;
+    for (size_t i = 0; i < run.points.size(); ++i) {
+        const ParametricPoint& pt = run.points[i];
+        if (!pt.feasible) continue;
+        auto add = [&](double x, double cost) {
+            std::vector<SheetCell> row{x, cost * 1000.0};
+            double sum = 0.0;
+            for (size_t k : used) row.emplace_back(sum += pt.shares[k]);
+            t.rows.push_back(std::move(row));
+        };
+        add(pt.value, pt.costPerKg);
+        // the same ration up to the next row, at the cost the next row starts from
+        if (stepped && i + 1 < run.points.size() && run.points[i + 1].feasible &&
+            run.points[i + 1].value > pt.value)
+            add(run.points[i + 1].value, run.points[i + 1].costPerKg);
+    }
+    return t;
+}
+
 }  // namespace vexa
 
 namespace vexa {

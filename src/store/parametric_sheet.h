@@ -10,6 +10,10 @@ namespace vexa {
 // `currentCostPerKg`: the formula's cost as it stands, for the change column.
 SheetTable parametricSheet(const ParametricRun& run, const Formula& formula,
                            double currentCostPerKg);
+// The charts' data, as a second sheet ("Gráfico"): the points the cost line joins (a price
+// keeps its ration up to the next row, so the ration's columns step there) with the cost and
+// the ration stacked as the areas draw it.
+SheetTable parametricChartSheet(const ParametricRun& run, const Formula& formula);
 
 }  // namespace vexa
 

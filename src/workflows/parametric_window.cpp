@@ -416,11 +416,16 @@ QString ParametricWindow::exportToExcel() {
         return {};
     }
     try {
-        ExportSheet sheet =
-            exportSheetOf(gridShown() ? parametricGridSheet(grid_, formula_)
-                                      : parametricSheet(run_, formula_, currentCost_));
+        // the table, and with a single parameter the charts' data on a second sheet
+        std::vector<ExportSheet> sheets;
+        if (gridShown()) {
+            sheets.push_back(exportSheetOf(parametricGridSheet(grid_, formula_)));
+        } else {
+            sheets.push_back(exportSheetOf(parametricSheet(run_, formula_, currentCost_)));
+            sheets.push_back(exportSheetOf(parametricChartSheet(run_, formula_)));
+        }
         const QString file =
-            exportDatasets({sheet}, gridExportFolder(), QDateTime::currentDateTime());
+            exportDatasets(sheets, gridExportFolder(), QDateTime::currentDateTime());
         openExportedFile(file);
         return file;
     } catch (const std::exception& e) {

@@ -344,6 +344,91 @@ TEST(Parametric, AGridOfTwoParametersIsANewRunAtEveryPair) {
     EXPECT_THROW(RunParametricGrid(f, price, p0, p0, 1, price, p0, p0, 1), EngineError);
 }
 
+// The ration of an exact bound run at any value: linear between its rows.
+std::vector<double> rationAt(const ParametricRun& run, double value) {
+    for (size_t i = 0; i + 1 < run.points.size(); ++i) {
+        const ParametricPoint &a = run.points[i], &b = run.points[i + 1];
+        if (value < a.value || value > b.value || !a.feasible || !b.feasible) continue;
+        const double t = b.value > a.value ? (value - a.value) / (b.value - a.value) : 0.0;
+        std::vector<double> shares(a.shares.size());
+        for (size_t k = 0; k < shares.size(); ++k)
+            shares[k] = a.shares[k] + t * (b.shares[k] - a.shares[k]);
+        return shares;
+    }
+    return {};
+}
+
+TEST(Parametric, AHundredValuesAgreeWithGlpk) {
+    // a binding nutrient minimum of a 60-ingredient formula, across its whole feasible range
+    const Formula f = realistic::makeFormula(feedTable(), 60, 91);
+    Fixed4 from, to;
+    const ParametricParameter p = pick(f, ParameterKind::NutrientMin, false, from, to);
+    ASSERT_NE(p.code, 0);
+    const ParametricRun run = RunParametric(f, p, from, to, {.exact = true});
+    std::mt19937_64 rng(100);
+    int compared = 0;
+    for (int k = 0; k < 100; ++k) {
+        const Fixed4 v =
+            Fixed4::fromRaw(std::uniform_int_distribution<int64_t>(from.raw(), to.raw())(rng));
+        Formula g = f;
+        setParameter(g, p, v);
+        const auto ref = reference::solveWithGlpk(g);
+        const auto cost = costAt(run, v.toDouble());
+        ASSERT_EQ(cost.has_value(), ref.feasible) << v.toString();
+        if (!ref.feasible) continue;
+        ++compared;
+        EXPECT_NEAR(*cost, ref.costPerKg, 1e-6 * std::max(1.0, ref.costPerKg)) << v.toString();
+        // the run's ration there: 100 %, what GLPK's costs, within every ingredient's bounds
+        const std::vector<double> shares = rationAt(run, v.toDouble());
+        ASSERT_EQ(shares.size(), f.ingredients.size());
+        double total = 0.0, price = 0.0;
+        for (size_t i = 0; i < shares.size(); ++i) {
+            total += shares[i];
+            price += shares[i] * f.ingredients[i].price.toDouble() / 100.0;
+            EXPECT_GE(shares[i], f.ingredients[i].min.toDouble() - 0.0002) << i;
+            EXPECT_LE(shares[i], f.ingredients[i].max.toDouble() + 0.0002) << i;
+        }
+        EXPECT_NEAR(total, 100.0, 0.001);
+        EXPECT_NEAR(price, ref.costPerKg, 1e-5);
+    }
+    EXPECT_GT(compared, 50);
+}
+
+TEST(Parametric, TwinIngredientsTieAtTheirPriceAndTheRunStaysExact) {
+    // a second lot of the ration's main cereal, the same analysis at the same price: the two
+    // tie, and moving one lot's price crosses the tie
+    Formula f = realistic::makeFormula(feedTable(), 30, 95);
+    MemoryReportDocument doc;
+    MemoryMixObject mix(doc, f);
+    mix.Mix();
+    size_t main = 0;
+    for (size_t k = 0; k < f.ingredients.size(); ++k)
+        if (mix.Ingredients[k].Cantidad > mix.Ingredients[main].Cantidad) main = k;
+    FormulaIngredient twin = f.ingredients[main];
+    twin.code = 999;
+    twin.name += " (segundo lote)";
+    f.ingredients.push_back(twin);
+    const ParametricParameter p{ParameterKind::Price, twin.code};
+    const Fixed4 from = Fixed4::fromRaw(twin.price.raw() / 2),
+                 to = Fixed4::fromRaw(twin.price.raw() * 2);
+    const ParametricRun run = RunParametric(f, p, from, to, {.exact = true});
+    ASSERT_GE(run.points.size(), 3u);
+    // the twin leaves the ration no later than where it costs what its sister does
+    const ParametricPoint& last = run.points.back();
+    EXPECT_EQ(last.shares.back(), 0.0);
+    for (const ParametricPoint& pt : run.points)
+        if (pt.value > twin.price.toDouble() + 1e-9) EXPECT_EQ(pt.shares.back(), 0.0) << pt.value;
+    std::mt19937_64 rng(7);
+    for (int k = 0; k < 30; ++k) {
+        const Fixed4 v =
+            Fixed4::fromRaw(std::uniform_int_distribution<int64_t>(from.raw(), to.raw())(rng));
+        const Cold cold = coldAt(f, p, v);
+        ASSERT_TRUE(cold.feasible);
+        EXPECT_NEAR(*costAt(run, v.toDouble()), cold.cost, 1e-6) << v.toString();
+    }
+    EXPECT_NEAR(*costAt(run, twin.price.toDouble()), mix.CostPerKgExact, 1e-6);
+}
+
 TEST(Parametric, AnUnknownParameterOrNoStepsIsRefused) {
     const Formula f = realistic::makeFormula(feedTable(), 10, 5);
     EXPECT_THROW(RunParametric(f, {ParameterKind::Price, 99999}, Fixed4(), Fixed4::fromInt(1)),

@@ -110,6 +110,12 @@ TEST_F(ParametricGui, TheRowWhereALeftOutIngredientComesInIsItsPriceFloor) {
     EXPECT_EQ(sheet.at(static_cast<size_t>(last) + 1, 1).text, kParametricBreakpoint);
     EXPECT_NEAR(sheet.at(static_cast<size_t>(last) + 1, 0).number, bp.value, 1e-9);
     EXPECT_NEAR(sheet.at(1, 2).number, p->result().points.front().costPerKg * 1000.0, 1e-9);
+    // the charts' data on a second sheet: the cost line's points, a price's ration stepping
+    const importer::Sheet chart = importer::readSheet(file.toStdString(), "Gráfico");
+    EXPECT_EQ(chart.at(0, 1).text, "Costo/t");
+    EXPECT_NEAR(chart.at(1, 0).number, p->result().points.front().value, 1e-9);
+    EXPECT_NEAR(chart.at(2, 0).number, p->result().points[1].value, 1e-9);
+    EXPECT_NEAR(chart.at(2, 1).number, p->result().points[1].costPerKg * 1000.0, 1e-9);
     exportOpener() = nullptr;
 
     // To CSV.
