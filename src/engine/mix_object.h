@@ -160,6 +160,10 @@ public:
     void WriteIngredientSensitivity();
     void WriteNutrientSensitivity();
     void WritePriceSensitivity();
+    // "PRECIOS DE ENTRADA Y RACIÓN FUERA DEL RANGO", written after the price sensitivity: the
+    // price at which each ingredient left out comes in, and each ingredient's share once its
+    // price passes either end of its range.
+    void WritePriceEntries();
     void WriteDiagnosis();  // writes only when Feasible is false
     // "RELACIONES ENTRE NUTRIENTES": each ratio's level and bounds as "x : 1"; nothing when the
     // formula restricts no ratio.
@@ -225,6 +229,10 @@ public:
     // [0] lower, [1] upper end; IngredientCount + 1; ∓infinity where the ration stays optimal
     // however far the price moves.
     std::vector<double> PriceRange[2];
+    // [0] just below the lower end of each price range, [1] just above the upper end: the share
+    // (%) the ingredient has in the ration that takes over there; NaN where the range has no
+    // such end. IngredientCount + 1.
+    std::vector<double> ShareBeyond[2];
     std::vector<double> RowValue;  // RowCount + 1: the cost of tightening each row by one unit
     std::vector<ColumnDescriptor> ColumnInfo;  // RhsColumn + 1
     std::vector<double> Cost;                  // RhsColumn + 1
@@ -330,7 +338,10 @@ private:
     std::pair<int32_t, int32_t> itemOfRow(int32_t r) const;
     // How far the price of ingredient column k can move (dir +1 up, -1 down) with the ration
     // still optimal; infinity when without limit.
-    double priceRangeEnd(int32_t k, int dir);
+    double priceRangeEnd(int32_t k, int dir, double* shareBeyond = nullptr);
+    // The share of ingredient column k once column `entering` has come into the basis (the
+    // ratio test's step); NaN when nothing bounds the step.
+    double shareAfterEntering(int32_t k, int32_t entering) const;
     // Removes row i (1-based) and renumbers the rows recorded on the items.
     void removeRow(int32_t i);
     void convertToAsFed();

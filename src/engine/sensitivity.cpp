@@ -15,7 +15,23 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr int kRangePivotLimit = 100;
 }  // namespace
 
-double TMixObject::priceRangeEnd(int32_t k, int dir) {
+double TMixObject::shareAfterEntering(int32_t k, int32_t entering) const {
+    double step = kInfinity;
+    for (int32_t i = 1; i <= RowCount; ++i) {
+        const double a = Tableau(entering, i);
+        if (a > Options.pivotTolerance)
+            step = std::min(step, std::max(Tableau(RhsColumn, i), 0.0) / a);
+    }
+    if (!std::isfinite(step)) return std::numeric_limits<double>::quiet_NaN();
+    if (entering == k) return step;
+    for (int32_t i = 1; i <= RowCount; ++i)
+        if (Basis[i] == k)
+            return std::max(Tableau(RhsColumn, i) - step * Tableau(entering, i), 0.0);
+    return 0.0;
+}
+
+double TMixObject::priceRangeEnd(int32_t k, int dir, double* shareBeyond) {
+    if (shareBeyond) *shareBeyond = std::numeric_limits<double>::quiet_NaN();
     const int32_t structural = IngredientCount + SlackCount;
     const double tol = Options.pivotTolerance;
     // The final tableau is only copied when a degenerate vertex has to be walked (into storage
@@ -63,6 +79,7 @@ double TMixObject::priceRangeEnd(int32_t k, int dir) {
         }
         if (leaving == 0) {
             result = total;
+            if (shareBeyond) *shareBeyond = shareAfterEntering(k, entering);
             break;
         }
         if (!copied) {
@@ -87,12 +104,14 @@ double TMixObject::priceRangeEnd(int32_t k, int dir) {
 void TMixObject::RangePrices() {
     PriceRange[0].assign(IngredientCount + 1, 0.0);
     PriceRange[1].assign(IngredientCount + 1, 0.0);
+    for (auto& beyond : ShareBeyond)
+        beyond.assign(IngredientCount + 1, std::numeric_limits<double>::quiet_NaN());
     std::copy(SavedReducedCost.begin(), SavedReducedCost.begin() + RhsColumn + 1,
               ReducedCost.begin());
     const int64_t pivots = PivotCount;
     for (int32_t k = 1; k <= IngredientCount; ++k) {
-        PriceRange[0][k] = Cost[k] - priceRangeEnd(k, -1);
-        PriceRange[1][k] = Cost[k] + priceRangeEnd(k, +1);
+        PriceRange[0][k] = Cost[k] - priceRangeEnd(k, -1, &ShareBeyond[0][k]);
+        PriceRange[1][k] = Cost[k] + priceRangeEnd(k, +1, &ShareBeyond[1][k]);
     }
     PivotCount = pivots;
 }

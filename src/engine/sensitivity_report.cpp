@@ -1,6 +1,9 @@
 // The three sensitivity reports: ingredients, nutrients and prices.
+#include "engine/mix_math.h"
 #include "engine/mix_object.h"
 #include "engine/text_format.h"
+
+#include <cmath>
 
 namespace vexa {
 
@@ -108,6 +111,46 @@ void TMixObject::WritePriceSensitivity() {
             doc.AppendLine(formatText("%-25s %10.4f %10.4f", {name, it.PrecioMin, it.Precio}));
         else
             doc.AppendLine(formatText("%-25s %10s %10.4f", {name, low, it.Precio}));
+    }
+    doc.AppendLine(pattern);
+    doc.AppendLine("");
+    doc.EndUpdate();
+    WritePriceEntries();
+}
+
+void TMixObject::WritePriceEntries() {
+    ReportDocument& doc = *Report;
+    doc.BeginUpdate();
+    WriteHeading(doc, "PRECIOS DE ENTRADA Y RACIÓN FUERA DEL RANGO", kBlue);
+    doc.AppendLine(RepeatChar(43, '='));
+    doc.AppendLine("");
+    WriteHeading(doc, "                           Precio de   % bajo la  % sobre la", kBlue);
+    WriteHeading(doc, "Insumos                      entrada   s. mínima   s. máxima", kBlue);
+    const std::string pattern = UnderlinePattern({25, 1, 10, 1, 10, 1, 10});
+    doc.AppendLine(pattern);
+    // A share past a range end, blank where the range has no end there.
+    auto share = [this](int side, int32_t column) -> std::string {
+        const auto& list = ShareBeyond[side];
+        if (column >= static_cast<int32_t>(list.size()) || !std::isfinite(list[column])) return "";
+        // past a lower end below 0 there is no price to be had
+        if (side == 0 && column < static_cast<int32_t>(PriceRange[0].size()) &&
+            PriceRange[0][column] < 0.0)
+            return "";
+        return formatText("%.4f", {toFixed4Or(list[column], Fixed4())});
+    };
+    for (const TOrden& o : OrdenPorValor(Ingredients, true)) {
+        const TInsumo& it = Ingredients[o.Indice];
+        const int32_t column = o.Indice + 1;
+        // the price it comes in at, for an ingredient the ration leaves out
+        const std::string entry = it.Cantidad.isZero() && !it.NoPriceFloor
+                                      ? formatText("%.4f", {it.PrecioMin})
+                                      : std::string();
+        std::string line = formatText("%-25s %10s %10s %10s",
+                                      {ItemName(kNameIngredient, it.Codigo), entry,
+                                       it.NoPriceFloor ? std::string() : share(0, column),
+                                       it.NoPriceCeiling ? std::string() : share(1, column)});
+        line.erase(line.find_last_not_of(' ') + 1);
+        doc.AppendLine(line);
     }
     doc.AppendLine(pattern);
     doc.AppendLine("");

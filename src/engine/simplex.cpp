@@ -404,6 +404,9 @@ void TMixObject::runPhaseTwo() {
         constexpr double kOpen = std::numeric_limits<double>::infinity();
         PriceRange[0].assign(static_cast<size_t>(IngredientCount) + 1, -kOpen);
         PriceRange[1].assign(static_cast<size_t>(IngredientCount) + 1, kOpen);
+        for (auto& beyond : ShareBeyond)
+            beyond.assign(static_cast<size_t>(IngredientCount) + 1,
+                          std::numeric_limits<double>::quiet_NaN());
     }
     ComputeRowValues();
 }

@@ -440,3 +440,38 @@ TEST(Parametric, AnUnknownParameterOrNoStepsIsRefused) {
 
 }  // namespace
 }  // namespace vexa
+
+namespace vexa {
+namespace {
+
+// The price report's shares past each end of a price range are the shares a new run gives just
+// past that end (where the next range is not narrower than the step taken).
+TEST(PriceEntries, SharesPastEachEndOfAPriceRangeAreThoseOfANewRunThere) {
+    int checked = 0, missed = 0;
+    for (uint64_t seed : {101, 102, 103}) {
+        const Formula f = realistic::makeFormula(feedTable(), 30, seed);
+        MemoryReportDocument doc;
+        MemoryMixObject mix(doc, f);
+        mix.Mix();
+        ASSERT_TRUE(mix.Feasible);
+        for (size_t k = 0; k < f.ingredients.size(); ++k) {
+            for (int side : {0, 1}) {
+                const double share = mix.ShareBeyond[side][k + 1];
+                const double end = mix.PriceRange[side][k + 1];
+                if (!std::isfinite(share) || !std::isfinite(end) || end < 0.0) continue;
+                const Fixed4 past =
+                    side == 0 ? Fixed4::fromRaw(static_cast<int64_t>(std::floor(end * 1e4)) - 1)
+                              : Fixed4::fromRaw(static_cast<int64_t>(std::ceil(end * 1e4)) + 1);
+                if (past < Fixed4()) continue;
+                const Cold cold = coldAt(f, {ParameterKind::Price, f.ingredients[k].code}, past);
+                ++checked;
+                if (std::fabs(cold.shares[k].toDouble() - share) > 0.001) ++missed;
+            }
+        }
+    }
+    EXPECT_GT(checked, 40);
+    EXPECT_EQ(missed, 0) << missed << " of " << checked;
+}
+
+}  // namespace
+}  // namespace vexa
