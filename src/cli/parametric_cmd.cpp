@@ -30,6 +30,7 @@ struct ParametricRequest {
     std::string param;
     std::string from, to;
     int steps = 20;
+    std::string step;  // the size of each step, instead of their number
     bool exact = false;
     bool json = false;
     bool csv = false;
@@ -268,6 +269,15 @@ int runParametric(const ParametricRequest& r, std::ostream& out, std::ostream& e
         err << "vexa-cli: --steps debe ser al menos 1\n";
         return 2;
     }
+    int intervals = r.steps;
+    if (!r.step.empty()) {
+        const auto size = parseValue(r.step);
+        if (!size || *size <= Fixed4()) {
+            err << "vexa-cli: --step debe ser un número mayor que 0: " << r.step << '\n';
+            return 2;
+        }
+        intervals = intervalsForStep(*from, *to, *size);
+    }
     double currentCost = 0.0;
     ParametricRun run;
     try {
@@ -275,7 +285,7 @@ int runParametric(const ParametricRequest& r, std::ostream& out, std::ostream& e
         MemoryMixObject now(doc, formula);
         now.Mix();
         currentCost = now.Feasible ? now.CostPerKgExact : 0.0;
-        run = RunParametric(formula, *p, *from, *to, {.exact = r.exact, .intervals = r.steps});
+        run = RunParametric(formula, *p, *from, *to, {.exact = r.exact, .intervals = intervals});
     } catch (const EngineError& e) {
         err << e.what() << '\n';
         return 1;
@@ -301,9 +311,13 @@ const VerbRegistrar parametricVerb([](CLI::App& app) {
     sub->add_option("--to", request->to, "Valor final (por omisión, el actual + 50 %)");
     CLI::Option* steps =
         sub->add_option("--steps", request->steps, "Número de pasos (por omisión 20)");
+    CLI::Option* step =
+        sub->add_option("--step", request->step, "Tamaño de cada paso, en lugar de su número")
+            ->excludes(steps);
     sub->add_flag("--exact", request->exact,
                   "Una fila en cada punto donde cambia la ración, calculado exactamente")
-        ->excludes(steps);
+        ->excludes(steps)
+        ->excludes(step);
     sub->add_flag("--json", request->json, "Imprime el análisis en JSON");
     sub->add_flag("--csv", request->csv, "Imprime la tabla en CSV");
     sub->callback([request] { exitCode() = runParametric(*request, std::cout, std::cerr); });

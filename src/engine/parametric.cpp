@@ -423,6 +423,13 @@ bool setParameter(Formula& formula, const ParametricParameter& p, Fixed4 value) 
     return applyParameter(formula, p, value, movesBoth(formula, p));
 }
 
+int intervalsForStep(Fixed4 from, Fixed4 to, Fixed4 step) {
+    if (step <= Fixed4()) return 1;
+    const int64_t span = std::llabs(to.raw() - from.raw());
+    const int64_t n = (span + step.raw() - 1) / step.raw();
+    return static_cast<int>(std::clamp<int64_t>(n, 1, 1'000'000));
+}
+
 ParametricRun RunParametric(const Formula& formula, const ParametricParameter& parameter,
                             Fixed4 from, Fixed4 to, const ParametricOptions& options) {
     if (!parameterValue(formula, parameter))

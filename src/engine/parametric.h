@@ -74,6 +74,9 @@ struct ParametricRun {
     int64_t pivots = 0;
 };
 
+// The number of equal steps that go from `from` to `to` by `step` at most (at least 1).
+int intervalsForStep(Fixed4 from, Fixed4 to, Fixed4 step);
+
 // Runs the analysis on a copy of `formula` from `from` to `to` (swapped when given the other
 // way round). Throws EngineError for an unknown parameter or fewer than 1 interval.
 ParametricRun RunParametric(const Formula& formula, const ParametricParameter& parameter,

@@ -122,6 +122,14 @@ ParametricWindow::ParametricWindow(Formula formula, QWidget* parent)
     how->addWidget(mode_);
     how->addWidget(new QLabel("Pasos:", this));
     how->addWidget(steps_);
+    // or the size of each step, which sets their number
+    how->addWidget(new QLabel("o de a:", this));
+    stepSize_ = new NumberBox(this);
+    stepSize_->setObjectName("stepSize");
+    stepSize_->setDecimals(4);
+    stepSize_->setRange(0, 1e9);
+    stepSize_->setEnabled(false);
+    how->addWidget(stepSize_);
     how->addStretch(1);
     auto* runButton = new QPushButton("&Calcular", this);
     runButton->setDefault(true);
@@ -198,8 +206,16 @@ ParametricWindow::ParametricWindow(Formula formula, QWidget* parent)
     layout->addLayout(buttons);
 
     connect(parameter_, &QComboBox::currentIndexChanged, this, [this](int i) { choose(i); });
-    connect(mode_, &QComboBox::currentIndexChanged, this,
-            [this](int i) { steps_->setEnabled(i == 1); });
+    connect(mode_, &QComboBox::currentIndexChanged, this, [this](int i) {
+        steps_->setEnabled(i == 1);
+        stepSize_->setEnabled(i == 1);
+    });
+    connect(stepSize_, &NumberBox::valueChanged, this, [this](double size) {
+        if (size > 0)
+            steps_->setValue(intervalsForStep(Fixed4::fromDouble(from_->value()),
+                                              Fixed4::fromDouble(to_->value()),
+                                              Fixed4::fromDouble(size)));
+    });
     connect(runButton, &QPushButton::clicked, this, [this] { run(); });
     connect(excel, &QPushButton::clicked, this, [this] { exportToExcel(); });
     connect(csv, &QPushButton::clicked, this, [this] { exportCsv(); });

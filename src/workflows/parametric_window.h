@@ -59,6 +59,8 @@ public:
     NumberBox* toBox() const { return to_; }
     QComboBox* modeBox() const { return mode_; }
     QSpinBox* stepsBox() const { return steps_; }
+    // "o de a:": the size of each step; setting it sets the number of steps.
+    NumberBox* stepSizeBox() const { return stepSize_; }
     QTableWidget* table() const { return table_; }
     ParametricCharts* charts() const { return charts_; }
     // "Segundo parámetro": with it on, both move by steps and the result is a grid.
@@ -91,6 +93,7 @@ private:
     NumberBox* to_;
     QComboBox* mode_;
     QSpinBox* steps_;
+    NumberBox* stepSize_;
     QLabel* summary_;
     QTableWidget* table_;
     ParametricCharts* charts_;

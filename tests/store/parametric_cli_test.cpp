@@ -127,6 +127,12 @@ TEST(ParametricCli, AnExactPriceRunOnAStoredFormula) {
     ASSERT_EQ(steps.code, 0);
     EXPECT_NE(steps.out.find("ANÁLISIS PARAMÉTRICO: Precio de " + ing.name), std::string::npos);
     EXPECT_NE(steps.out.find("Pasos, de"), std::string::npos);
+    // by the size of a step: 0.05 from 0.1 to 0.3 is 4 steps, 5 rows
+    auto sized = testing::runCli("parametric " + quoted(file) +
+                                 " --formula 1 --param price:" + std::to_string(ing.code) +
+                                 " --from 0,1 --to 0,3 --step 0,05 --json");
+    ASSERT_EQ(sized.code, 0);
+    EXPECT_EQ(nlohmann::json::parse(sized.out).at("points").size(), 5u);
 }
 
 TEST(ParametricCli, WhatCannotBeRunIsRefusedWithItsReason) {
@@ -141,6 +147,7 @@ TEST(ParametricCli, WhatCannotBeRunIsRefusedWithItsReason) {
         {" --param price", "--param espera TIPO:CÓDIGO"},
         {" --param price:1 --from uno", "--from no es un número: uno"},
         {" --param price:1 --steps 0", "--steps debe ser al menos 1"},
+        {" --param price:1 --step 0", "--step debe ser un número mayor que 0"},
         {" --param price:1 --json --csv", "elija --json o --csv"},
     };
     const fs::path errFile = fs::temp_directory_path() / "vexa_parametric_cli_err.txt";

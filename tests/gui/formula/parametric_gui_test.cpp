@@ -165,7 +165,9 @@ TEST_F(ParametricGui, StepsAndANutrientBoundWithRowsWithoutSolution) {
     p->toBox()->setValue(n->min.toDouble() * 10);
     p->modeBox()->setCurrentIndex(1);  // "Pasos"
     EXPECT_TRUE(p->stepsBox()->isEnabled());
-    p->stepsBox()->setValue(9);
+    // the size of a step sets their number: a ninth of the range, nine steps
+    p->stepSizeBox()->setValue((p->toBox()->value() - p->fromBox()->value()) / 9);
+    EXPECT_EQ(p->stepsBox()->value(), 9);
     ASSERT_TRUE(p->run());
     ASSERT_EQ(p->table()->rowCount(), 10);
     EXPECT_EQ(p->table()->item(9, 2)->text(), QString::fromUtf8(kParametricNoSolution));
