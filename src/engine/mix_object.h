@@ -229,10 +229,10 @@ public:
     // [0] lower, [1] upper end; IngredientCount + 1; ∓infinity where the ration stays optimal
     // however far the price moves.
     std::vector<double> PriceRange[2];
-    // [0] just below the lower end of each price range, [1] just above the upper end: the share
-    // (%) the ingredient has in the ration that takes over there; NaN where the range has no
-    // such end. IngredientCount + 1.
-    std::vector<double> ShareBeyond[2];
+    // Side 0 just below the lower end of column k's price range, 1 just above the upper end:
+    // the share (%) the ingredient has in the ration that takes over there; NaN where the range
+    // has no such end. Read from the final tableau when first asked.
+    double ShareBeyond(int side, int32_t k);
     std::vector<double> RowValue;  // RowCount + 1: the cost of tightening each row by one unit
     std::vector<ColumnDescriptor> ColumnInfo;  // RhsColumn + 1
     std::vector<double> Cost;                  // RhsColumn + 1
@@ -338,7 +338,12 @@ private:
     std::pair<int32_t, int32_t> itemOfRow(int32_t r) const;
     // How far the price of ingredient column k can move (dir +1 up, -1 down) with the ration
     // still optimal; infinity when without limit.
-    double priceRangeEnd(int32_t k, int dir, double* shareBeyond = nullptr);
+    double priceRangeEnd(int32_t k, int dir, double* shareBeyond = nullptr,
+                         int32_t* enteringBeyond = nullptr);
+    // Per side and ingredient column: the share past the range end where it had to be found
+    // on a walked vertex (NaN otherwise), and the column that enters there (0: no end).
+    std::vector<double> shareBeyond_[2];
+    std::vector<int32_t> enteringBeyond_[2];
     // The share of ingredient column k once column `entering` has come into the basis (the
     // ratio test's step); NaN when nothing bounds the step.
     double shareAfterEntering(int32_t k, int32_t entering) const;

@@ -30,8 +30,18 @@ double TMixObject::shareAfterEntering(int32_t k, int32_t entering) const {
     return 0.0;
 }
 
-double TMixObject::priceRangeEnd(int32_t k, int dir, double* shareBeyond) {
+double TMixObject::ShareBeyond(int side, int32_t k) {
+    if (side < 0 || side > 1 || k < 1 || k >= static_cast<int32_t>(shareBeyond_[side].size()))
+        return std::numeric_limits<double>::quiet_NaN();
+    double& share = shareBeyond_[side][static_cast<size_t>(k)];
+    const int32_t entering = enteringBeyond_[side][static_cast<size_t>(k)];
+    if (std::isnan(share) && entering > 0) share = shareAfterEntering(k, entering);
+    return share;
+}
+
+double TMixObject::priceRangeEnd(int32_t k, int dir, double* shareBeyond, int32_t* enteringBeyond) {
     if (shareBeyond) *shareBeyond = std::numeric_limits<double>::quiet_NaN();
+    if (enteringBeyond) *enteringBeyond = 0;
     const int32_t structural = IngredientCount + SlackCount;
     const double tol = Options.pivotTolerance;
     // The final tableau is only copied when a degenerate vertex has to be walked (into storage
@@ -79,7 +89,9 @@ double TMixObject::priceRangeEnd(int32_t k, int dir, double* shareBeyond) {
         }
         if (leaving == 0) {
             result = total;
-            if (shareBeyond) *shareBeyond = shareAfterEntering(k, entering);
+            // Read later from the final tableau, unless this vertex was reached by a walk.
+            if (copied && shareBeyond) *shareBeyond = shareAfterEntering(k, entering);
+            if (enteringBeyond) *enteringBeyond = copied ? 0 : entering;
             break;
         }
         if (!copied) {
@@ -104,14 +116,18 @@ double TMixObject::priceRangeEnd(int32_t k, int dir, double* shareBeyond) {
 void TMixObject::RangePrices() {
     PriceRange[0].assign(IngredientCount + 1, 0.0);
     PriceRange[1].assign(IngredientCount + 1, 0.0);
-    for (auto& beyond : ShareBeyond)
-        beyond.assign(IngredientCount + 1, std::numeric_limits<double>::quiet_NaN());
+    for (int side : {0, 1}) {
+        shareBeyond_[side].assign(IngredientCount + 1, std::numeric_limits<double>::quiet_NaN());
+        enteringBeyond_[side].assign(IngredientCount + 1, 0);
+    }
     std::copy(SavedReducedCost.begin(), SavedReducedCost.begin() + RhsColumn + 1,
               ReducedCost.begin());
     const int64_t pivots = PivotCount;
     for (int32_t k = 1; k <= IngredientCount; ++k) {
-        PriceRange[0][k] = Cost[k] - priceRangeEnd(k, -1, &ShareBeyond[0][k]);
-        PriceRange[1][k] = Cost[k] + priceRangeEnd(k, +1, &ShareBeyond[1][k]);
+        PriceRange[0][k] =
+            Cost[k] - priceRangeEnd(k, -1, &shareBeyond_[0][k], &enteringBeyond_[0][k]);
+        PriceRange[1][k] =
+            Cost[k] + priceRangeEnd(k, +1, &shareBeyond_[1][k], &enteringBeyond_[1][k]);
     }
     PivotCount = pivots;
 }

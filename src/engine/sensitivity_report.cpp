@@ -130,13 +130,13 @@ void TMixObject::WritePriceEntries() {
     doc.AppendLine(pattern);
     // A share past a range end, blank where the range has no end there.
     auto share = [this](int side, int32_t column) -> std::string {
-        const auto& list = ShareBeyond[side];
-        if (column >= static_cast<int32_t>(list.size()) || !std::isfinite(list[column])) return "";
+        const double beyond = ShareBeyond(side, column);
+        if (!std::isfinite(beyond)) return "";
         // past a lower end below 0 there is no price to be had
         if (side == 0 && column < static_cast<int32_t>(PriceRange[0].size()) &&
             PriceRange[0][column] < 0.0)
             return "";
-        return formatText("%.4f", {toFixed4Or(list[column], Fixed4())});
+        return formatText("%.4f", {toFixed4Or(beyond, Fixed4())});
     };
     for (const TOrden& o : OrdenPorValor(Ingredients, true)) {
         const TInsumo& it = Ingredients[o.Indice];

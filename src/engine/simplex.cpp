@@ -404,9 +404,11 @@ void TMixObject::runPhaseTwo() {
         constexpr double kOpen = std::numeric_limits<double>::infinity();
         PriceRange[0].assign(static_cast<size_t>(IngredientCount) + 1, -kOpen);
         PriceRange[1].assign(static_cast<size_t>(IngredientCount) + 1, kOpen);
-        for (auto& beyond : ShareBeyond)
-            beyond.assign(static_cast<size_t>(IngredientCount) + 1,
-                          std::numeric_limits<double>::quiet_NaN());
+        for (int side : {0, 1}) {
+            shareBeyond_[side].assign(static_cast<size_t>(IngredientCount) + 1,
+                                      std::numeric_limits<double>::quiet_NaN());
+            enteringBeyond_[side].assign(static_cast<size_t>(IngredientCount) + 1, 0);
+        }
     }
     ComputeRowValues();
 }

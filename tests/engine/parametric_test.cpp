@@ -456,7 +456,7 @@ TEST(PriceEntries, SharesPastEachEndOfAPriceRangeAreThoseOfANewRunThere) {
         ASSERT_TRUE(mix.Feasible);
         for (size_t k = 0; k < f.ingredients.size(); ++k) {
             for (int side : {0, 1}) {
-                const double share = mix.ShareBeyond[side][k + 1];
+                const double share = mix.ShareBeyond(side, static_cast<int32_t>(k) + 1);
                 const double end = mix.PriceRange[side][k + 1];
                 if (!std::isfinite(share) || !std::isfinite(end) || end < 0.0) continue;
                 const Fixed4 past =
