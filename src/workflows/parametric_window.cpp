@@ -291,7 +291,10 @@ void ParametricWindow::defaultRange(const ParametricParameter& p) {
 
 bool ParametricWindow::run() {
     const int index = parameter_->currentIndex();
-    if (index < 0) return false;
+    if (index < 0) {
+        dialogs().showInfo("La fórmula no tiene insumos ni nutrientes que analizar.");
+        return false;
+    }
     if (second_->isChecked()) return runGrid();
     for (NumberBox* box : {from_, to_})
         if (auto problem = box->problem()) {

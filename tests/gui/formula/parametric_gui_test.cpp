@@ -9,6 +9,7 @@
 #include "engine/parametric_text.h"
 #include "importer/spreadsheet.h"
 #include "reports/grid_export.h"
+#include "shell/help_guide.h"
 #include "workflows/parametric_charts.h"
 #include "workflows/parametric_heat_map.h"
 #include "workflows/parametric_window.h"
@@ -52,6 +53,7 @@ TEST_F(ParametricGui, TheRowWhereALeftOutIngredientComesInIsItsPriceFloor) {
     settle();
     ParametricWindow* p = parametricWindow();
     ASSERT_NE(p, nullptr);
+    EXPECT_EQ(helpAnchorFor(p), "parametrico");  // F1 opens its chapter
 
     // An ingredient the ration leaves out, with the price below which it would come in.
     MemoryReportDocument doc;
