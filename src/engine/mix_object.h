@@ -396,6 +396,14 @@ private:
     // Moves the right-hand side of row `row` (1-based) by `delta`; `column` is the slack,
     // surplus or artificial the row started with and `sign` its coefficient in the row.
     void shiftRowBound(int32_t column, double sign, double delta);
+    // The column of the inverse of the basis that a bound's row moves along (the equality's
+    // artificial, the minimum's surplus with sign -1, the maximum's slack), 0 when that row is
+    // not in the programme.
+    int32_t boundColumn(const TNutriente& item, bool equal, bool minimum, double& sign) const;
+    // The second phase's costs: the ingredient prices, nothing for the other columns.
+    void setPhaseTwoCosts();
+    // Every price range and share past its ends set to the given ends, none known.
+    void openPriceRanges(double low, double high);
 
     std::vector<double> coefficients_;     // one nutrient row, reused
     std::vector<int32_t> identityColumn_;  // per row: the column that started basic in it

@@ -205,16 +205,24 @@ Fixed4 nextStoredAbove(double x, Fixed4 after) {
     return Fixed4::fromRaw(std::max(raw, after.raw() + 1));
 }
 
-void runSteps(Runner& runner, ParametricRun& run, Fixed4 from, Fixed4 to, int intervals) {
-    const int64_t span = to.raw() - from.raw();
-    int64_t last = INT64_MIN;
-    for (int i = 0; i <= intervals; ++i) {
-        const int64_t raw = from.raw() + std::llround(static_cast<double>(span) * i /
-                                                      static_cast<double>(intervals));
-        if (raw == last) continue;  // a span narrower than the steps
-        last = raw;
-        run.points.push_back(runner.solveAt(Fixed4::fromRaw(raw)));
+// Step i of n from `from` to `to`, at the stored precision.
+int64_t stepRaw(Fixed4 from, Fixed4 to, int i, int n) {
+    return from.raw() +
+           std::llround(static_cast<double>(to.raw() - from.raw()) * i / static_cast<double>(n));
+}
+
+// The values of n equal steps, each once (a span narrower than the steps repeats some).
+std::vector<Fixed4> stepValues(Fixed4 from, Fixed4 to, int n) {
+    std::vector<Fixed4> values;
+    for (int i = 0; i <= n; ++i) {
+        const Fixed4 v = Fixed4::fromRaw(stepRaw(from, to, i, n));
+        if (values.empty() || values.back() != v) values.push_back(v);
     }
+    return values;
+}
+
+void runSteps(Runner& runner, ParametricRun& run, Fixed4 from, Fixed4 to, int intervals) {
+    for (Fixed4 v : stepValues(from, to, intervals)) run.points.push_back(runner.solveAt(v));
 }
 
 void runExactPrice(Runner& runner, ParametricRun& run, const ParametricParameter& p,
@@ -266,11 +274,10 @@ void runExactBound(Runner& runner, ParametricRun& run, const ParametricParameter
         // The values that can be met make one interval: find where it starts, to the stored
         // precision, from a first feasible step.
         run.points.push_back(point);
-        const int64_t span = to.raw() - from.raw();
         int64_t low = from.raw(), high = 0;
         bool found = false;
         for (int i = 1; i <= 20 && !found; ++i) {
-            const int64_t raw = from.raw() + std::llround(static_cast<double>(span) * i / 20.0);
+            const int64_t raw = stepRaw(from, to, i, 20);
             if (runner.solveAt(Fixed4::fromRaw(raw)).feasible) {
                 high = raw;
                 found = true;
@@ -359,12 +366,11 @@ std::vector<int64_t> shapeOf(const ParametricPoint& pt) {
 // Where the parameter is no bound of the programme: 20 steps, and between two steps whose
 // rations differ in shape, the first stored value of the second shape, found by halving.
 void runExactBySearch(Runner& runner, ParametricRun& run, Fixed4 from, Fixed4 to) {
-    const int64_t span = to.raw() - from.raw();
     ParametricPoint last = runner.solveAt(from);
     int64_t lastRaw = from.raw();
     run.points.push_back(last);
     for (int i = 1; i <= 20; ++i) {
-        const int64_t raw = from.raw() + std::llround(static_cast<double>(span) * i / 20.0);
+        const int64_t raw = stepRaw(from, to, i, 20);
         if (raw == lastRaw) continue;
         ParametricPoint step = runner.solveAt(Fixed4::fromRaw(raw));
         // each change of shape between the last row and this step, in order
@@ -468,23 +474,16 @@ ParametricGrid RunParametricGrid(const Formula& formula, const ParametricParamet
     grid.first = first;
     grid.second = second;
     // the first parameter's steps, as a step run lays them out
-    ParametricRun outer;
     if (to1 < from1) std::swap(from1, to1);
-    const int64_t span = to1.raw() - from1.raw();
-    int64_t last = INT64_MIN;
-    for (int i = 0; i <= intervals1; ++i) {
-        const int64_t raw = from1.raw() + std::llround(static_cast<double>(span) * i /
-                                                       static_cast<double>(intervals1));
-        if (raw == last) continue;
-        last = raw;
+    for (Fixed4 v : stepValues(from1, to1, intervals1)) {
         Formula at = formula;
-        setParameter(at, first, Fixed4::fromRaw(raw));
+        setParameter(at, first, v);
         ParametricRun row =
             RunParametric(at, second, from2, to2, {.exact = false, .intervals = intervals2});
         grid.solves += row.solves;
         if (grid.secondValues.empty())
             for (const ParametricPoint& pt : row.points) grid.secondValues.push_back(pt.value);
-        grid.firstValues.push_back(Fixed4::fromRaw(raw).toDouble());
+        grid.firstValues.push_back(v.toDouble());
         grid.points.push_back(std::move(row.points));
     }
     return grid;

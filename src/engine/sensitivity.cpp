@@ -113,13 +113,18 @@ double TMixObject::priceRangeEnd(int32_t k, int dir, double* shareBeyond, int32_
     return result;
 }
 
-void TMixObject::RangePrices() {
-    PriceRange[0].assign(IngredientCount + 1, 0.0);
-    PriceRange[1].assign(IngredientCount + 1, 0.0);
+void TMixObject::openPriceRanges(double low, double high) {
+    const size_t n = static_cast<size_t>(IngredientCount) + 1;
+    PriceRange[0].assign(n, low);
+    PriceRange[1].assign(n, high);
     for (int side : {0, 1}) {
-        shareBeyond_[side].assign(IngredientCount + 1, std::numeric_limits<double>::quiet_NaN());
-        enteringBeyond_[side].assign(IngredientCount + 1, 0);
+        shareBeyond_[side].assign(n, std::numeric_limits<double>::quiet_NaN());
+        enteringBeyond_[side].assign(n, 0);
     }
+}
+
+void TMixObject::RangePrices() {
+    openPriceRanges(0.0, 0.0);
     std::copy(SavedReducedCost.begin(), SavedReducedCost.begin() + RhsColumn + 1,
               ReducedCost.begin());
     const int64_t pivots = PivotCount;

@@ -386,11 +386,15 @@ void TMixObject::Solve() {
     steepestEdge_ = false;
 }
 
+void TMixObject::setPhaseTwoCosts() {
+    for (int32_t i = 1; i <= ColumnCount; ++i)
+        Cost[i] = i <= IngredientCount ? IngredientPrice[i].toDouble() : 0.0;
+}
+
 void TMixObject::runPhaseTwo() {
     // The artificial columns stay in the tableau, barred from entering: their columns are the
     // inverse of the basis, from which the duals of every row are read.
-    for (int32_t i = 1; i <= ColumnCount; ++i)
-        Cost[i] = i <= IngredientCount ? IngredientPrice[i].toDouble() : 0.0;
+    setPhaseTwoCosts();
     blocked_.assign(static_cast<size_t>(ColumnCount) + 1, 0);
     for (int32_t j = IngredientCount + SlackCount + 1; j <= ColumnCount; ++j) blocked_[j] = 1;
     // A basic variable is not a candidate either: its reduced cost is 0 up to rounding.
@@ -402,13 +406,7 @@ void TMixObject::runPhaseTwo() {
         if (!excludedCells_.empty()) rangeExcludedPrices();
     } else {
         constexpr double kOpen = std::numeric_limits<double>::infinity();
-        PriceRange[0].assign(static_cast<size_t>(IngredientCount) + 1, -kOpen);
-        PriceRange[1].assign(static_cast<size_t>(IngredientCount) + 1, kOpen);
-        for (int side : {0, 1}) {
-            shareBeyond_[side].assign(static_cast<size_t>(IngredientCount) + 1,
-                                      std::numeric_limits<double>::quiet_NaN());
-            enteringBeyond_[side].assign(static_cast<size_t>(IngredientCount) + 1, 0);
-        }
+        openPriceRanges(-kOpen, kOpen);
     }
     ComputeRowValues();
 }

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace vexa {
 
@@ -35,7 +36,39 @@ RowShape nutrientShape(Fixed4 min, Fixed4 max) {
     return {equal, !fixed && min > Fixed4(), !fixed && max > Fixed4()};
 }
 
+// The item of the last run's lists that restricts ingredient (kind kRowIngredient) or nutrient
+// `code`; null when the formula does not restrict it.
+template <class Ingredients, class Nutrients>
+auto findRestriction(Ingredients& ingredients, Nutrients& nutrients, int32_t kind, int32_t code) {
+    using Item = std::conditional_t<std::is_const_v<Ingredients>, const TNutriente, TNutriente>;
+    Item* item = nullptr;
+    if (kind == kRowIngredient) {
+        for (auto& it : ingredients)
+            if (it.Codigo == code) item = &it;
+    } else if (kind == kRowNutrient) {
+        for (auto& n : nutrients)
+            if (n.Codigo == code) item = &n;
+    }
+    return item;
+}
+
 }  // namespace
+
+int32_t TMixObject::boundColumn(const TNutriente& item, bool equal, bool minimum,
+                                double& sign) const {
+    int32_t column = 0;
+    sign = 1.0;
+    if (equal) {
+        if (item.FilaMin > 0 && item.FilaMin < static_cast<int32_t>(identityColumn_.size()))
+            column = identityColumn_[static_cast<size_t>(item.FilaMin)];
+    } else if (minimum) {
+        if (item.ConMin && item.FilaMin > 0) column = item.ColExceso;
+        sign = -1.0;
+    } else if (item.ConMax && item.FilaMax > 0) {
+        column = item.ColHolgura;
+    }
+    return column > 0 && column <= ColumnCount ? column : 0;
+}
 
 void TMixObject::keepWarmState() {
     warm_.ready = false;  // Mix says whether the run can be continued
@@ -96,16 +129,9 @@ bool TMixObject::ResolvePrice(int32_t ingredientCode, Fixed4 price) {
 }
 
 bool TMixObject::ResolveBound(int32_t kind, int32_t code, Fixed4 min, Fixed4 max) {
-    if (!warm_.ready || (kind != kRowIngredient && kind != kRowNutrient)) return false;
+    if (!warm_.ready) return false;
     const bool ingredient = kind == kRowIngredient;
-    TNutriente* item = nullptr;
-    if (ingredient) {
-        for (TInsumo& it : warm_.ingredients)
-            if (it.Codigo == code) item = &it;
-    } else {
-        for (TNutriente& n : warm_.nutrients)
-            if (n.Codigo == code) item = &n;
-    }
+    TNutriente* item = findRestriction(warm_.ingredients, warm_.nutrients, kind, code);
     if (item == nullptr) return false;
     // Only the same rows with other right-hand sides: a row added, dropped or turned into an
     // equality is another programme.
@@ -114,12 +140,13 @@ bool TMixObject::ResolveBound(int32_t kind, int32_t code, Fixed4 min, Fixed4 max
     const RowShape now = ingredient ? ingredientShape(min, max) : nutrientShape(min, max);
     if (!(was == now)) return false;
     if (ingredient && (min < Fixed4() || max < Fixed4())) return false;
+    double minSign = 1.0, maxSign = 1.0;
+    const int32_t minColumn =
+        now.equal || now.min ? boundColumn(*item, now.equal, true, minSign) : 0;
+    const int32_t maxColumn = now.max ? boundColumn(*item, false, false, maxSign) : 0;
     // A row the first phase found redundant is no longer in the programme to move.
-    if ((now.equal || now.min) && item->FilaMin == 0) return false;
-    if (now.max && item->FilaMax == 0) return false;
-    if (now.equal && (item->FilaMin >= static_cast<int32_t>(identityColumn_.size()) ||
-                      identityColumn_[static_cast<size_t>(item->FilaMin)] == 0))
-        return false;
+    if ((now.equal || now.min) && minColumn == 0) return false;
+    if (now.max && maxColumn == 0) return false;
     if (ingredient) {
         // maxima below 100 % in all are refused by a new run, with its message
         int64_t sum = 0;
@@ -130,12 +157,8 @@ bool TMixObject::ResolveBound(int32_t kind, int32_t code, Fixed4 min, Fixed4 max
 
     const double minShift = (min - item->Min).toDouble();
     const double maxShift = (max - item->Max).toDouble();
-    if (now.equal) {
-        shiftRowBound(identityColumn_[static_cast<size_t>(item->FilaMin)], 1.0, minShift);
-    } else {
-        if (now.min) shiftRowBound(item->ColExceso, -1.0, minShift);
-        if (now.max) shiftRowBound(item->ColHolgura, 1.0, maxShift);
-    }
+    shiftRowBound(minColumn, minSign, minShift);
+    shiftRowBound(maxColumn, maxSign, maxShift);
     item->Min = min;
     item->Max = max;
     restoreWarmLists();
@@ -151,32 +174,15 @@ bool TMixObject::ResolveBound(int32_t kind, int32_t code, Fixed4 min, Fixed4 max
 
 TMixObject::BoundMove TMixObject::RangeOfBound(int32_t kind, int32_t code, bool minimum) const {
     BoundMove m;
-    if (!warm_.ready || (kind != kRowIngredient && kind != kRowNutrient)) return m;
-    const TNutriente* item = nullptr;
-    bool equal = false;
-    if (kind == kRowIngredient) {
-        for (const TInsumo& it : warm_.ingredients)
-            if (it.Codigo == code) item = &it;
-        equal = item && ingredientShape(item->Min, item->Max).equal;
-    } else {
-        for (const TNutriente& n : warm_.nutrients)
-            if (n.Codigo == code) item = &n;
-        equal = item && nutrientShape(item->Min, item->Max).equal;
-    }
+    if (!warm_.ready) return m;
+    const TNutriente* item = findRestriction(warm_.ingredients, warm_.nutrients, kind, code);
     if (item == nullptr) return m;
+    const bool equal = kind == kRowIngredient ? ingredientShape(item->Min, item->Max).equal
+                                              : nutrientShape(item->Min, item->Max).equal;
     // The row's column of the inverse of the basis, as ResolveBound moves it.
-    int32_t column = 0;
     double sign = 1.0;
-    if (equal) {
-        if (item->FilaMin > 0 && item->FilaMin < static_cast<int32_t>(identityColumn_.size()))
-            column = identityColumn_[static_cast<size_t>(item->FilaMin)];
-    } else if (minimum) {
-        if (item->ConMin && item->FilaMin > 0) column = item->ColExceso;
-        sign = -1.0;
-    } else if (item->ConMax && item->FilaMax > 0) {
-        column = item->ColHolgura;
-    }
-    if (column <= 0 || column > ColumnCount) return m;
+    const int32_t column = boundColumn(*item, equal, minimum, sign);
+    if (column == 0) return m;
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
     m.found = true;
     m.down = m.up = kInfinity;
@@ -212,8 +218,7 @@ void TMixObject::shiftRowBound(int32_t column, double sign, double delta) {
 }
 
 bool TMixObject::runDualSimplex() {
-    for (int32_t i = 1; i <= ColumnCount; ++i)
-        Cost[i] = i <= IngredientCount ? IngredientPrice[i].toDouble() : 0.0;
+    setPhaseTwoCosts();
     const int32_t structural = IngredientCount + SlackCount;
     ComputeReducedCosts();
     const int64_t limit = Options.iterationLimit > 0 ? Options.iterationLimit

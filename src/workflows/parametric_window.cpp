@@ -296,11 +296,7 @@ bool ParametricWindow::run() {
         return false;
     }
     if (second_->isChecked()) return runGrid();
-    for (NumberBox* box : {from_, to_})
-        if (auto problem = box->problem()) {
-            dialogs().showError(*problem);
-            return false;
-        }
+    if (!numbersAreValid({from_, to_})) return false;
     ParametricOptions options;
     options.exact = mode_->currentIndex() == 0;
     options.intervals = steps_->value();
@@ -328,11 +324,7 @@ bool ParametricWindow::run() {
 }
 
 bool ParametricWindow::runGrid() {
-    for (NumberBox* box : {from_, to_, secondFrom_, secondTo_})
-        if (auto problem = box->problem()) {
-            dialogs().showError(*problem);
-            return false;
-        }
+    if (!numbersAreValid({from_, to_, secondFrom_, secondTo_})) return false;
     const int64_t solves = gridSolves(steps_->value(), secondSteps_->value());
     if (solves > kGridWarning &&
         !dialogs().askYesNo("El análisis resolverá la fórmula " + std::to_string(solves) +
@@ -365,34 +357,33 @@ bool ParametricWindow::runGrid() {
 
 void ParametricWindow::fillGridTable() {
     const SheetTable sheet = parametricGridSheet(grid_, formula_);
-    table_->clear();
-    table_->setColumnCount(static_cast<int>(sheet.titles.size()));
-    table_->setRowCount(static_cast<int>(sheet.rows.size()));
+    // the second parameter's values as the user's locale writes them
     QStringList titles{QString::fromStdString(sheet.titles.front())};
     for (double v : grid_.secondValues) titles << number(v, 4);
-    table_->setHorizontalHeaderLabels(titles);
-    for (int r = 0; r < static_cast<int>(sheet.rows.size()); ++r)
-        for (int c = 0; c < static_cast<int>(sheet.rows[static_cast<size_t>(r)].size()); ++c) {
-            const SheetCell& cell = sheet.rows[static_cast<size_t>(r)][static_cast<size_t>(c)];
-            QString text;
-            if (const double* v = std::get_if<double>(&cell))
-                text = number(*v, c == 0 ? 4 : 2);
-            else if (const std::string* t = std::get_if<std::string>(&cell))
-                text = QString::fromStdString(*t);
-            auto* item = new QTableWidgetItem(text);
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            table_->setItem(r, c, item);
-        }
-    table_->resizeColumnsToContents();
+    showSheet(
+        sheet, titles, [](int c) { return c == 0 ? 4 : 2; }, true);
 }
 
 void ParametricWindow::fillTable() {
     const SheetTable sheet = parametricSheet(run_, formula_, currentCost_);
+    QStringList titles;
+    for (const std::string& t : sheet.titles) titles << QString::fromStdString(t);
+    showSheet(
+        sheet, titles, [](int c) { return c == 0   ? 4
+                                          : c <= 3 ? 2
+                                                   : 4; }, false);
+    // a breakpoint's value keeps its digits
+    for (int r = 0; r < static_cast<int>(run_.points.size()); ++r)
+        if (run_.points[static_cast<size_t>(r)].breakpoint)
+            table_->item(r, 0)->setText(number(run_.points[static_cast<size_t>(r)].value, 6));
+    table_->resizeColumnsToContents();
+}
+
+void ParametricWindow::showSheet(const SheetTable& sheet, const QStringList& titles,
+                                 const std::function<int(int column)>& decimals, bool allRight) {
     table_->clear();
     table_->setColumnCount(static_cast<int>(sheet.titles.size()));
     table_->setRowCount(static_cast<int>(sheet.rows.size()));
-    QStringList titles;
-    for (const std::string& t : sheet.titles) titles << QString::fromStdString(t);
     table_->setHorizontalHeaderLabels(titles);
     for (int r = 0; r < static_cast<int>(sheet.rows.size()); ++r) {
         const auto& row = sheet.rows[static_cast<size_t>(r)];
@@ -400,20 +391,51 @@ void ParametricWindow::fillTable() {
             const SheetCell& cell = row[static_cast<size_t>(c)];
             QString text;
             if (const double* v = std::get_if<double>(&cell))
-                text = number(*v, c == 0 ? 4 : c <= 3 ? 2 : 4);
-            else if (const std::string* s = std::get_if<std::string>(&cell))
-                text = QString::fromStdString(*s);
+                text = number(*v, decimals(c));
+            else if (const std::string* t = std::get_if<std::string>(&cell))
+                text = QString::fromStdString(*t);
             auto* item = new QTableWidgetItem(text);
-            if (std::holds_alternative<double>(cell))
+            if (allRight || std::holds_alternative<double>(cell))
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             table_->setItem(r, c, item);
         }
     }
-    // a breakpoint's value keeps its digits
-    for (int r = 0; r < static_cast<int>(run_.points.size()); ++r)
-        if (run_.points[static_cast<size_t>(r)].breakpoint)
-            table_->item(r, 0)->setText(number(run_.points[static_cast<size_t>(r)].value, 6));
     table_->resizeColumnsToContents();
+}
+
+bool ParametricWindow::numbersAreValid(std::initializer_list<NumberBox*> boxes) const {
+    for (NumberBox* box : boxes)
+        if (auto problem = box->problem()) {
+            dialogs().showError(*problem);
+            return false;
+        }
+    return true;
+}
+
+bool ParametricWindow::hasResult(const char* what) const {
+    if (!run_.points.empty() || gridShown()) return true;
+    dialogs().showInfo(std::string("Calcule el análisis antes de ") + what + ".");
+    return false;
+}
+
+SheetTable ParametricWindow::resultSheet() const {
+    return gridShown() ? parametricGridSheet(grid_, formula_)
+                       : parametricSheet(run_, formula_, currentCost_);
+}
+
+std::optional<QString> ParametricWindow::askSaveFile(const std::string& title,
+                                                     const std::string& filter,
+                                                     const std::string& extension) const {
+    FileChoice choice;
+    choice.mode = FileChoice::Mode::Save;
+    choice.title = title;
+    choice.startDir = gridExportFolder().toStdString();
+    choice.filter = filter;
+    choice.defaultExt = extension;
+    choice.fileName = "Parametrico." + extension;
+    const auto chosen = dialogs().chooseFile(choice);
+    if (!chosen) return std::nullopt;
+    return QString::fromStdString(*chosen);
 }
 
 int ParametricWindow::rowAt(double value) const {
@@ -430,19 +452,11 @@ int ParametricWindow::rowAt(double value) const {
 }
 
 QString ParametricWindow::exportToExcel() {
-    if (run_.points.empty() && !gridShown()) {
-        dialogs().showInfo("Calcule el análisis antes de exportarlo.");
-        return {};
-    }
+    if (!hasResult("exportarlo")) return {};
     try {
         // the table, and with a single parameter the charts' data on a second sheet
-        std::vector<ExportSheet> sheets;
-        if (gridShown()) {
-            sheets.push_back(exportSheetOf(parametricGridSheet(grid_, formula_)));
-        } else {
-            sheets.push_back(exportSheetOf(parametricSheet(run_, formula_, currentCost_)));
-            sheets.push_back(exportSheetOf(parametricChartSheet(run_, formula_)));
-        }
+        std::vector<ExportSheet> sheets{exportSheetOf(resultSheet())};
+        if (!gridShown()) sheets.push_back(exportSheetOf(parametricChartSheet(run_, formula_)));
         const QString file =
             exportDatasets(sheets, gridExportFolder(), QDateTime::currentDateTime());
         openExportedFile(file);
@@ -454,25 +468,14 @@ QString ParametricWindow::exportToExcel() {
 }
 
 bool ParametricWindow::exportCsv(QString file) {
-    if (run_.points.empty() && !gridShown()) {
-        dialogs().showInfo("Calcule el análisis antes de exportarlo.");
-        return false;
-    }
+    if (!hasResult("exportarlo")) return false;
     if (file.isEmpty()) {
-        FileChoice choice;
-        choice.mode = FileChoice::Mode::Save;
-        choice.title = "Exportar CSV";
-        choice.startDir = gridExportFolder().toStdString();
-        choice.filter = "Valores separados por comas (*.csv)|*.csv";
-        choice.defaultExt = "csv";
-        choice.fileName = "Parametrico.csv";
-        const auto chosen = dialogs().chooseFile(choice);
+        const auto chosen =
+            askSaveFile("Exportar CSV", "Valores separados por comas (*.csv)|*.csv", "csv");
         if (!chosen) return false;
-        file = QString::fromStdString(*chosen);
+        file = *chosen;
     }
-    const std::string text =
-        TablesToCsv({gridShown() ? parametricGridSheet(grid_, formula_)
-                                 : parametricSheet(run_, formula_, currentCost_)});
+    const std::string text = TablesToCsv({resultSheet()});
     const std::string failed = writeWholeFile(file.toStdString(), text);
     if (!failed.empty()) {
         dialogs().showError("No se pudo exportar el análisis a " + file.toStdString() + ": " +
@@ -481,10 +484,6 @@ bool ParametricWindow::exportCsv(QString file) {
     }
     return true;
 }
-
-}  // namespace vexa
-
-namespace vexa {
 
 namespace {
 
@@ -504,8 +503,19 @@ ReportPageHeader pageHeader(const Formula& f) {
 }  // namespace
 
 QString ParametricWindow::reportHtml(const QString& folder) const {
+    // the cells and titles as the window's table shows them
+    auto cell = [this](int r, int c) {
+        const QTableWidgetItem* item = table_->item(r, c);
+        return item ? item->text().toHtmlEscaped() : QString();
+    };
+    auto title = [this](int c) {
+        const QTableWidgetItem* h = table_->horizontalHeaderItem(c);
+        return h ? h->text().toHtmlEscaped() : QString();
+    };
+    const int rows = table_->rowCount(), columns = table_->columnCount();
+    const QString table = "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">";
     if (gridShown()) {
-        // the heat map, then the table as the window shows it
+        // the heat map, then the table
         QString html = "<html><body><h3>" +
                        escaped(parameterTitle(grid_.first, formula_) + " y " +
                                parameterTitle(grid_.second, formula_)) +
@@ -513,17 +523,12 @@ QString ParametricWindow::reportHtml(const QString& folder) const {
         const QString map = folder + "/mapa.png";
         heat_->picture(QSize(1100, 700)).save(map);
         html += "<p><img src=\"" + QUrl::fromLocalFile(map).toString() + "\" width=\"620\"></p>";
-        html += "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"><tr>";
-        for (int c = 0; c < table_->columnCount(); ++c)
-            html += "<th>" + table_->horizontalHeaderItem(c)->text().toHtmlEscaped() + "</th>";
+        html += table + "<tr>";
+        for (int c = 0; c < columns; ++c) html += "<th>" + title(c) + "</th>";
         html += "</tr>";
-        for (int r = 0; r < table_->rowCount(); ++r) {
+        for (int r = 0; r < rows; ++r) {
             html += "<tr>";
-            for (int c = 0; c < table_->columnCount(); ++c)
-                html +=
-                    "<td align=\"right\">" +
-                    (table_->item(r, c) ? table_->item(r, c)->text().toHtmlEscaped() : QString()) +
-                    "</td>";
+            for (int c = 0; c < columns; ++c) html += "<td align=\"right\">" + cell(r, c) + "</td>";
             html += "</tr>";
         }
         return html + "</table></body></html>";
@@ -539,16 +544,6 @@ QString ParametricWindow::reportHtml(const QString& folder) const {
     // The rows as the table shows them, in two tables that fit a page: the cost and the
     // binding restrictions of each row, then the ration with one column per row (eight at a
     // time).
-    auto cell = [this](int r, int c) {
-        const QTableWidgetItem* item = table_->item(r, c);
-        return item ? item->text().toHtmlEscaped() : QString();
-    };
-    const int rows = table_->rowCount(), columns = table_->columnCount();
-    auto title = [this](int c) {
-        const QTableWidgetItem* h = table_->horizontalHeaderItem(c);
-        return h ? h->text().toHtmlEscaped() : QString();
-    };
-    const QString table = "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">";
     html += table + "<tr>";
     for (int c : {0, 1, 2, 3, columns - 1}) html += "<th>" + title(c) + "</th>";
     html += "</tr>";
@@ -577,21 +572,11 @@ QString ParametricWindow::reportHtml(const QString& folder) const {
 }
 
 bool ParametricWindow::exportPdf(QString file) {
-    if (run_.points.empty() && !gridShown()) {
-        dialogs().showInfo("Calcule el análisis antes de exportarlo.");
-        return false;
-    }
+    if (!hasResult("exportarlo")) return false;
     if (file.isEmpty()) {
-        FileChoice choice;
-        choice.mode = FileChoice::Mode::Save;
-        choice.title = "Guardar PDF";
-        choice.startDir = gridExportFolder().toStdString();
-        choice.filter = "Adobe Acrobat (PDF) (*.pdf)|*.pdf";
-        choice.defaultExt = "pdf";
-        choice.fileName = "Parametrico.pdf";
-        const auto chosen = dialogs().chooseFile(choice);
+        const auto chosen = askSaveFile("Guardar PDF", "Adobe Acrobat (PDF) (*.pdf)|*.pdf", "pdf");
         if (!chosen) return false;
-        file = QString::fromStdString(*chosen);
+        file = *chosen;
     }
     QTemporaryDir pictures;
     QString error;
@@ -606,10 +591,7 @@ bool ParametricWindow::exportPdf(QString file) {
 }
 
 void ParametricWindow::printReport() {
-    if (run_.points.empty() && !gridShown()) {
-        dialogs().showInfo("Calcule el análisis antes de imprimirlo.");
-        return;
-    }
+    if (!hasResult("imprimirlo")) return;
     QTemporaryDir pictures;
     const QString html = reportHtml(pictures.path());
     QPrinter printer(QPrinter::HighResolution);

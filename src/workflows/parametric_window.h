@@ -6,6 +6,12 @@
 #include <QDialog>
 
 #include "engine/parametric.h"
+#include "store/workbook_file.h"
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
 
 #include <vector>
 
@@ -76,6 +82,18 @@ public:
 private:
     void fillTable();
     void fillGridTable();
+    // The table shows `sheet` under `titles`, numbers with decimals(column) in the user's
+    // format, right-aligned (every cell when `allRight`).
+    void showSheet(const SheetTable& sheet, const QStringList& titles,
+                   const std::function<int(int column)>& decimals, bool allRight);
+    // False, with the first problem shown, while a field does not hold a number.
+    bool numbersAreValid(std::initializer_list<NumberBox*> boxes) const;
+    // False, with a word to the user, before anything was run; `what`: "exportarlo", ...
+    bool hasResult(const char* what) const;
+    // What the table shows, for the exports.
+    SheetTable resultSheet() const;
+    std::optional<QString> askSaveFile(const std::string& title, const std::string& filter,
+                                       const std::string& extension) const;
     bool runGrid();
     bool gridShown() const { return !grid_.points.empty(); }
     void defaultRange(const ParametricParameter& p);
