@@ -23,6 +23,23 @@ namespace vexa::cli {
 
 namespace {
 
+// How the run ended, as a JSON token.
+const char* statusToken(MixStatus status) {
+    switch (status) {
+        case MixStatus::Optimal:
+            return "optimal";
+        case MixStatus::Infeasible:
+            return "infeasible";
+        case MixStatus::Unbounded:
+            return "unbounded";
+        case MixStatus::IterationLimit:
+            return "iteration_limit";
+        case MixStatus::NumericalTrouble:
+            return "numerical_trouble";
+    }
+    return "";
+}
+
 // nlohmann would print 12.5 as 12.5; the results are Fixed4, so they are written as text with
 // all 4 decimals.
 std::string num(Fixed4 v) {
@@ -203,6 +220,7 @@ void printSolveJson(TMixObject& mix, std::ostream& out) {
             asFed.push_back(Fields().add("code", a.Codigo).add("share", num(a.Cantidad)).done());
 
     out << "{\n";
+    out << "  \"status\": \"" << statusToken(mix.Status) << "\",\n";
     out << "  \"feasible\": " << boolean(mix.Feasible) << ",\n";
     out << "  \"cost_per_kg\": " << num(mix.CostPerKg) << ",\n";
     printList(out, "ingredients", ingredients, false);

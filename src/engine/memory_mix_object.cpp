@@ -5,7 +5,20 @@
 namespace vexa {
 
 MemoryMixObject::MemoryMixObject(ReportDocument& report, Formula formula, int32_t formulaCode)
-    : TMixObject(report, formulaCode), formula_(std::move(formula)) {
+    : TMixObject(report, formulaCode) {
+    PriceNutrient = 0;  // prices come with the ingredients
+    DryMatterNutrient = 0;
+    DatabaseName = "";
+    LoadModel(std::move(formula));
+}
+
+void MemoryMixObject::LoadModel(Formula formula) {
+    formula_ = std::move(formula);
+    ingredientIndex_.clear();
+    nutrientIndex_.clear();
+    ingredientBounds_.clear();
+    nutrientBounds_.clear();
+    RatioRestrictions.clear();
     for (size_t i = 0; i < formula_.ingredients.size(); ++i) {
         const FormulaIngredient& ing = formula_.ingredients[i];
         ingredientIndex_.emplace(ing.code, i);
@@ -21,9 +34,14 @@ MemoryMixObject::MemoryMixObject(ReportDocument& report, Formula formula, int32_
     UseDryMatter = formula_.useDryMatter;
     AsFedFormula = formula_.asFed;
     FeedWeight = formula_.feedWeight;
-    PriceNutrient = 0;  // prices come with the ingredients
-    DryMatterNutrient = 0;
-    DatabaseName = "";
+}
+
+MixResult SolveFormula(const Formula& formula, const SolverOptions& options) {
+    MemoryReportDocument unused;
+    MemoryMixObject mix(unused, formula);
+    mix.Options = options;
+    mix.Mix();
+    return mix.Result();
 }
 
 const FormulaIngredient* MemoryMixObject::findIngredient(int32_t code) const {
@@ -54,6 +72,7 @@ void MemoryMixObject::LoadIngredients() {
     LoadIngredientsOf(ingredientBounds_, [&](TInsumo& it, size_t i) {
         it.Precio = formula_.ingredients[i].price;
         if (UseDryMatter) it.MS = formula_.ingredients[i].dryMatter;
+        it.ItId = formula_.ingredients[i].type;
     });
 }
 
@@ -85,7 +104,7 @@ void MemoryMixObject::WriteHeader() {
 Fixed4 MemoryMixObject::NutrientValue(int32_t ingredient, int32_t nutrient) {
     // The run asks for each value several times: from the dense table when both codes have a
     // slot in it.
-    const size_t nutrients = formula_.nutrients.size();
+    const size_t nutrients = tableNutrients_;
     if (!values_.empty() && ingredient >= 0 && nutrient >= 0 &&
         static_cast<size_t>(ingredient) < ingredientSlot_.size() &&
         static_cast<size_t>(nutrient) < nutrientSlot_.size()) {
@@ -110,13 +129,17 @@ void MemoryMixObject::OpenValues() {
         for (const auto& [code, i] : index)
             slot[static_cast<size_t>(code)] = static_cast<int32_t>(i);
     };
+    // The table's nutrients: the formula's, then those only a ratio names.
+    std::map<int32_t, size_t> tableIndex = nutrientIndex_;
+    for (const FormulaRatio& r : formula_.ratios)
+        for (int32_t code : {r.nut1, r.nut2}) tableIndex.emplace(code, tableIndex.size());
     slots(ingredientIndex_, ingredientSlot_);
-    slots(nutrientIndex_, nutrientSlot_);
-    const size_t nutrients = formula_.nutrients.size();
+    slots(tableIndex, nutrientSlot_);
+    const size_t nutrients = tableNutrients_ = tableIndex.size();
     values_.assign(formula_.ingredients.size() * nutrients, Fixed4());
     for (size_t i = 0; i < formula_.ingredients.size(); ++i)
         for (const auto& [code, v] : formula_.ingredients[i].values)
-            if (auto it = nutrientIndex_.find(code); it != nutrientIndex_.end())
+            if (auto it = tableIndex.find(code); it != tableIndex.end())
                 values_[i * nutrients + it->second] = v;
 }
 

@@ -5,7 +5,9 @@
 #include "engine/mix_object.h"
 #include "vexa_version.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -15,6 +17,77 @@
 
 namespace vexa {
 
+// The values of one ingredient by nutrient code, kept in code order in one block: a formula
+// of a few hundred ingredients is filled, copied and read far faster than with a tree per
+// ingredient. It offers the part of a std::map's interface that its users need.
+class ValuesByNutrient {
+public:
+    using value_type = std::pair<int32_t, Fixed4>;
+    using iterator = std::vector<value_type>::iterator;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    ValuesByNutrient() = default;
+    ValuesByNutrient(std::initializer_list<value_type> items) {
+        for (const value_type& v : items) (*this)[v.first] = v.second;
+    }
+    iterator begin() { return items_.begin(); }
+    iterator end() { return items_.end(); }
+    const_iterator begin() const { return items_.begin(); }
+    const_iterator end() const { return items_.end(); }
+    size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    void clear() { items_.clear(); }
+    void reserve(size_t n) { items_.reserve(n); }
+
+    iterator find(int32_t code) {
+        auto it = lowerBound(code);
+        return it != items_.end() && it->first == code ? it : items_.end();
+    }
+    const_iterator find(int32_t code) const {
+        auto it = const_cast<ValuesByNutrient*>(this)->lowerBound(code);
+        return it != items_.end() && it->first == code ? const_iterator(it) : items_.cend();
+    }
+    size_t count(int32_t code) const { return find(code) != end() ? 1 : 0; }
+    // The value of `code`, a 0 put in its place first when there is none.
+    Fixed4& operator[](int32_t code) {
+        auto it = lowerBound(code);
+        if (it == items_.end() || it->first != code) it = items_.insert(it, {code, Fixed4()});
+        return it->second;
+    }
+    const Fixed4& at(int32_t code) const {
+        auto it = find(code);
+        if (it == end()) throw std::out_of_range("no value for the nutrient");
+        return it->second;
+    }
+    std::pair<iterator, bool> emplace(int32_t code, Fixed4 v) {
+        auto it = lowerBound(code);
+        if (it != items_.end() && it->first == code) return {it, false};
+        return {items_.insert(it, {code, v}), true};
+    }
+    // As emplace; values given in code order go straight to the end.
+    iterator emplace_hint(const_iterator, int32_t code, Fixed4 v) {
+        if (items_.empty() || items_.back().first < code) {
+            items_.emplace_back(code, v);
+            return items_.end() - 1;
+        }
+        return emplace(code, v).first;
+    }
+    size_t erase(int32_t code) {
+        auto it = find(code);
+        if (it == items_.end()) return 0;
+        items_.erase(it);
+        return 1;
+    }
+    bool operator==(const ValuesByNutrient&) const = default;
+
+private:
+    iterator lowerBound(int32_t code) {
+        return std::lower_bound(items_.begin(), items_.end(), code,
+                                [](const value_type& e, int32_t c) { return e.first < c; });
+    }
+    std::vector<value_type> items_;
+};
+
 struct FormulaIngredient {
     int32_t code = 0;
     std::string name;
@@ -22,7 +95,8 @@ struct FormulaIngredient {
     Fixed4 max = Fixed4::fromInt(100);  // 100 when absent
     Fixed4 price;                       // per kg
     Fixed4 dryMatter;                   // % dry matter
-    std::map<int32_t, Fixed4> values;   // nutrient code → value; missing counts as 0
+    int32_t type = 0;                   // the ingredient's type, where the workspace keeps one
+    ValuesByNutrient values;            // nutrient code → value; missing counts as 0
 };
 
 struct FormulaNutrient {
@@ -70,6 +144,10 @@ Formula loadFormulaFile(const std::filesystem::path& path);
 // (engine/suggestions.h). Returns how many were applied.
 int applySuggestions(const std::vector<TRecom>& suggestions, Formula& formula);
 
+// Solves a formula held in memory and gives back how the run ended and what it found; writes
+// no report. Throws EngineError where Mix does (an empty formula, maxima below 100 %).
+MixResult SolveFormula(const Formula& formula, const SolverOptions& options = {});
+
 // One row of the nutrient content of the ration (every nutrient of the formula).
 struct NutrientContentRow {
     int32_t Codigo = 0;
@@ -85,6 +163,9 @@ public:
     MemoryMixObject(ReportDocument& report, Formula formula, int32_t formulaCode = 1);
 
     const Formula& formula() const { return formula_; }
+    // Takes another formula for the next Mix: its restrictions, ratios, prices and values,
+    // and its dry-matter, as-fed and feed-weight settings.
+    void LoadModel(Formula formula);
     const std::vector<NutrientContentRow>& NutrientContent() const { return content_; }
     // Identity printed in the title block of the header.
     ReportIdentity Identity;
@@ -116,9 +197,11 @@ private:
     std::map<int32_t, size_t> ingredientIndex_, nutrientIndex_;
     std::vector<RestrictionBounds> ingredientBounds_, nutrientBounds_;  // formula order
     std::vector<NutrientContentRow> content_;
-    // Values of the formula's nutrients, ingredient by ingredient, and the slot of each code.
+    // Values of the formula's nutrients (and of those only a ratio names), ingredient by
+    // ingredient, and the slot of each code.
     std::vector<Fixed4> values_;
     std::vector<int32_t> ingredientSlot_, nutrientSlot_;
+    size_t tableNutrients_ = 0;  // nutrients per ingredient in values_
 };
 
 }  // namespace vexa

@@ -4,6 +4,7 @@
 #include "engine/text_format.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <stdexcept>
 
@@ -73,14 +74,44 @@ void TMixObject::Mix() {
         warm_.ready = true;
     else
         warm_ = WarmState{};
+    Status = finalStatus();
     FillNutrientContent();
     MixedAt = Now();
     SaveResults();
 }
 
+MixStatus TMixObject::finalStatus() const {
+    if (runTrouble_ != MixStatus::Optimal) return runTrouble_;
+    bool numbers = std::isfinite(CostPerKgExact);
+    for (const TInsumo& it : Ingredients) numbers = numbers && std::isfinite(it.Valor);
+    if (!numbers) return MixStatus::NumericalTrouble;
+    return Feasible ? MixStatus::Optimal : MixStatus::Infeasible;
+}
+
+MixResult TMixObject::Result() const {
+    MixResult r;
+    r.status = Status;
+    r.feasible = Feasible;
+    r.totalReachable = TotalReachable;
+    r.costPerKg = CostPerKg;
+    r.costPerKgExact = CostPerKgExact;
+    r.costPerTonne = CostPerTonne();
+    r.ingredients = Ingredients;
+    r.nutrients = Nutrients;
+    r.ratios = Ratios;
+    r.suggestions = Suggestions;
+    r.asFed = AsFed;
+    r.basis.assign(
+        Basis.begin(),
+        Basis.begin() + std::min<size_t>(Basis.size(), static_cast<size_t>(RowCount) + 1));
+    r.pivots = PivotCount;
+    return r;
+}
+
 bool TMixObject::solveAndExtract() {
     // Each run on the same object starts from a clean outcome.
     Feasible = true;
+    runTrouble_ = MixStatus::Optimal;
     TotalReachable = true;
     Suggestions.clear();
     ValidateIngredients();

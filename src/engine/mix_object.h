@@ -8,6 +8,7 @@
 // the results and ask for reports any number of times → destroy.
 #include "engine/engine_error.h"
 #include "engine/fixed4.h"
+#include "engine/mix_result.h"
 #include "engine/name_kind.h"
 #include "engine/report_document.h"
 #include "engine/restriction_items.h"
@@ -243,6 +244,12 @@ public:
     bool AppendReport = false;
     bool Feasible = true;
     bool TotalReachable = true;
+    // How the last run ended: Optimal or Infeasible as Feasible says, unless a phase hit its
+    // pass bound, found no row to leave, or the arithmetic lost the ration.
+    MixStatus Status = MixStatus::Optimal;
+    // The last run as a value: its status, ration, levels, duals, ranges, suggestions and
+    // final basis.
+    MixResult Result() const;
     Fixed4 FeedWeight;
     Fixed4 CostPerKg;
     // The same cost at the arithmetic's full precision (the parametric analysis joins its
@@ -331,6 +338,12 @@ private:
     // ReducedCost[RhsColumn].
     int32_t chooseEntering();
     void handleInfeasible();
+    // Records how a phase of the run ended (IterationLimit, Unbounded or NumericalTrouble; the
+    // first one stands); Mix derives Status from it.
+    void noteRunEnd(SimplexStatus status, bool phaseTwo);
+    MixStatus runTrouble_ = MixStatus::Optimal;
+    // Status from the run's trouble, Feasible and whether the cost and shares are numbers.
+    MixStatus finalStatus() const;
     // Runs the simplex on the current programme with `costs`, then keeps every column whose
     // reduced cost is positive from entering again: later runs stay on this run's optimal face.
     void solveStage(const std::vector<double>& costs);

@@ -367,9 +367,10 @@ void TMixObject::Solve() {
     if (!Feasible && status == SimplexStatus::ObjectiveReached) {
         // Stopping at a small objective is only an early exit; an artificial still positive
         // is judged after phase 1 has really finished.
-        RunSimplex(false);
+        status = RunSimplex(false);
         Feasible = IsFeasible();
     }
+    noteRunEnd(status, false);
     if (!Feasible && !Options.relaxInfeasible) {
         blocked_.clear();
         retired_.clear();
@@ -386,6 +387,17 @@ void TMixObject::Solve() {
     steepestEdge_ = false;
 }
 
+void TMixObject::noteRunEnd(SimplexStatus status, bool phaseTwo) {
+    // The first thing that went wrong in the run stands.
+    if (runTrouble_ != MixStatus::Optimal) return;
+    if (status == SimplexStatus::IterationLimit)
+        runTrouble_ = MixStatus::IterationLimit;
+    else if (status == SimplexStatus::Unbounded)
+        // Phase 1's objective cannot fall below 0: a column with no row to leave there is
+        // the arithmetic's doing, as any in phase 2 (every share is bounded by the 100 % row).
+        runTrouble_ = phaseTwo ? MixStatus::Unbounded : MixStatus::NumericalTrouble;
+}
+
 void TMixObject::setPhaseTwoCosts() {
     for (int32_t i = 1; i <= ColumnCount; ++i)
         Cost[i] = i <= IngredientCount ? IngredientPrice[i].toDouble() : 0.0;
@@ -398,7 +410,7 @@ void TMixObject::runPhaseTwo() {
     blocked_.assign(static_cast<size_t>(ColumnCount) + 1, 0);
     for (int32_t j = IngredientCount + SlackCount + 1; j <= ColumnCount; ++j) blocked_[j] = 1;
     // A basic variable is not a candidate either: its reduced cost is 0 up to rounding.
-    RunSimplex();
+    noteRunEnd(RunSimplex(), true);
     CostPerKgExact = SavedReducedCost[RhsColumn] / 100.0;
     CostPerKg = toFixed4Or(CostPerKgExact, Fixed4());
     if (Options.rangePrices) {

@@ -97,6 +97,7 @@ void TMixObject::finishWarmRun() {
     retireArtificials_ = true;
     steepestEdge_ = RowCount >= Options.devexRows;
     exactNorms_ = RowCount >= Options.steepestEdgeRows;
+    runTrouble_ = MixStatus::Optimal;
     runPhaseTwo();
     blocked_.clear();
     retired_.clear();
@@ -108,6 +109,7 @@ void TMixObject::finishWarmRun() {
         Mix();
         return;
     }
+    Status = finalStatus();
     FillNutrientContent();
     MixedAt = Now();
     SaveResults();

@@ -27,7 +27,7 @@ std::string dualText(double v) {
 }  // namespace
 
 TMixObject2::TMixObject2(ReportDocument& report, int32_t formulaCode, Tdm& dm)
-    : TMixObject(report, formulaCode), dm_(dm) {
+    : MemoryMixObject(report, Formula{}, formulaCode), dm_(dm) {
     auto q = dm_.db().cached("Select * From LR Where (Codigo = :Codigo)");
     q.bind("Codigo", formulaCode);
     double cons = 0;
@@ -49,6 +49,7 @@ void TMixObject2::Mix() {
     unsaved_.clear();
     resultsWritten_ = false;
     Transaction tx(dm_.db());
+    LoadModel(readModel(false));
     TMixObject::Mix();
     if (!resultsWritten_) {
         tx.commit();
@@ -107,145 +108,84 @@ void TMixObject2::readRestrictions() {
     };
     read("Select * From RIn Where (LR = :LR)", 1, Fixed4::fromInt(100), ingredientRows_);
     read("Select * From RNu Where (LR = :LR)", 2, Fixed4(), nutrientRows_);
-    RatioRestrictions.clear();
+    ratioRows_.clear();
     for (const FormulaRatioRow& r : formulaRatios(dm_.db(), FormulaCode))
-        RatioRestrictions.push_back(r.bounds());
+        ratioRows_.push_back(r.bounds());
 }
 
 Formula TMixObject2::PlainModel() {
+    return readModel(true);
+}
+
+Formula TMixObject2::readModel(bool standalone) {
     readRestrictions();
     FormulationCache& cache = dm_.formulationCache();
     cache.refresh();
     Formula f;
-    f.name = dm_.NombreDe(kNameFormula, FormulaCode);
+    if (standalone) {
+        f.name = dm_.NombreDe(kNameFormula, FormulaCode);
+        f.priceUnit = dm_.UnidadNutriente(PriceNutrient);
+    }
     f.useDryMatter = UseDryMatter;
     f.asFed = AsFedFormula;
     f.feedWeight = FeedWeight;
-    std::vector<int32_t> nutrients;
-    for (const RestrictionBounds& b : nutrientRows_) {
+    auto nutrientRow = [&](int32_t code, Fixed4 min, Fixed4 max) {
         FormulaNutrient n;
-        n.code = b.code;
-        n.min = b.min;
-        n.max = b.max;
-        n.name = dm_.NombreDe(kNameNutrient, b.code);
-        n.unit = dm_.UnidadNutriente(b.code);
-        nutrients.push_back(b.code);
-        f.nutrients.push_back(std::move(n));
-    }
-    for (const RatioBounds& r : RatioRestrictions) {
-        f.ratios.push_back({r.code, dm_.NombreDe(kNameRatio, r.code), r.nut1, r.nut2, r.minN1,
-                            r.minN2, r.maxN1, r.maxN2});
-        for (int32_t code : {r.nut1, r.nut2}) {
-            if (std::find(nutrients.begin(), nutrients.end(), code) != nutrients.end()) continue;
-            FormulaNutrient n;
-            n.code = code;
+        n.code = code;
+        n.min = min;
+        n.max = max;
+        if (standalone) {
             n.name = dm_.NombreDe(kNameNutrient, code);
             n.unit = dm_.UnidadNutriente(code);
+        }
+        f.nutrients.push_back(std::move(n));
+    };
+    // The nutrients whose values the programme reads: the restricted ones and those a ratio
+    // names.
+    std::vector<int32_t> nutrients;
+    for (const RestrictionBounds& b : nutrientRows_) {
+        nutrientRow(b.code, b.min, b.max);
+        nutrients.push_back(b.code);
+    }
+    for (const RatioBounds& r : ratioRows_) {
+        f.ratios.push_back({r.code, standalone ? dm_.NombreDe(kNameRatio, r.code) : std::string(),
+                            r.nut1, r.nut2, r.minN1, r.minN2, r.maxN1, r.maxN2});
+        for (int32_t code : {r.nut1, r.nut2}) {
+            if (std::find(nutrients.begin(), nutrients.end(), code) != nutrients.end()) continue;
+            if (standalone) nutrientRow(code, Fixed4(), Fixed4());
             nutrients.push_back(code);
-            f.nutrients.push_back(std::move(n));
         }
     }
+    // Each ingredient's stored values are walked once: a table by code says which to keep
+    // (codes beyond it, in a hostile file, are looked up in the sorted list).
     std::sort(nutrients.begin(), nutrients.end());
+    constexpr int32_t kLargestCode = 1 << 16;
+    std::vector<char> wanted;
+    for (int32_t code : nutrients)
+        if (code >= 0 && code < kLargestCode) {
+            if (static_cast<size_t>(code) >= wanted.size()) wanted.resize(code + 1, 0);
+            wanted[static_cast<size_t>(code)] = 1;
+        }
+    auto kept = [&](int32_t code) {
+        if (code >= 0 && code < kLargestCode)
+            return static_cast<size_t>(code) < wanted.size() && wanted[static_cast<size_t>(code)];
+        return std::binary_search(nutrients.begin(), nutrients.end(), code);
+    };
+    f.ingredients.reserve(ingredientRows_.size());
     for (const RestrictionBounds& b : ingredientRows_) {
         FormulaIngredient i;
         i.code = b.code;
         i.min = b.min;
         i.max = b.max;
-        i.name = dm_.NombreDe(kNameIngredient, b.code);
+        if (standalone) i.name = dm_.NombreDe(kNameIngredient, b.code);
         i.price = cache.value(b.code, PriceNutrient);
         i.dryMatter = cache.value(b.code, DryMatterNutrient);
+        i.type = cache.ingredientType(b.code);
         for (const auto& [nut, value] : cache.valuesOf(b.code))
-            if (std::binary_search(nutrients.begin(), nutrients.end(), nut) && !value.isZero())
-                i.values[nut] = value;
+            if (!value.isZero() && kept(nut)) i.values.emplace_hint(i.values.end(), nut, value);
         f.ingredients.push_back(std::move(i));
     }
     return f;
-}
-
-void TMixObject2::OpenValues() {
-    // The values are read through the connection's cache: one query per ingredient, and none
-    // for an ingredient an earlier run read while the database stayed as it was.
-    readRestrictions();
-    dm_.formulationCache().refresh();
-    buildProgrammeValues();
-}
-
-void TMixObject2::buildProgrammeValues() {
-    programmeIngredient_.clear();
-    programmeNutrient_.clear();
-    programmeValues_.clear();
-    programmeColumns_ = 0;
-    // Codes index the position tables directly; a workspace with far larger codes reads
-    // through the cache alone.
-    constexpr int32_t kLargestCode = 1 << 20;
-    std::vector<int32_t> nutrients;
-    for (const auto& b : nutrientRows_) nutrients.push_back(b.code);
-    nutrients.push_back(PriceNutrient);
-    nutrients.push_back(DryMatterNutrient);
-    int32_t lastNutrient = 0, lastIngredient = 0;
-    for (int32_t n : nutrients) {
-        if (n < 0 || n > kLargestCode) return;
-        lastNutrient = std::max(lastNutrient, n);
-    }
-    for (const auto& b : ingredientRows_) {
-        if (b.code < 0 || b.code > kLargestCode) return;
-        lastIngredient = std::max(lastIngredient, b.code);
-    }
-    programmeNutrient_.assign(static_cast<size_t>(lastNutrient) + 1, -1);
-    for (int32_t n : nutrients)
-        if (programmeNutrient_[n] < 0)
-            programmeNutrient_[n] = static_cast<int32_t>(programmeColumns_++);
-    programmeIngredient_.assign(static_cast<size_t>(lastIngredient) + 1, -1);
-    int32_t rows = 0;
-    for (const auto& b : ingredientRows_)
-        if (programmeIngredient_[b.code] < 0) programmeIngredient_[b.code] = rows++;
-    programmeValues_.assign(static_cast<size_t>(rows) * programmeColumns_, Fixed4());
-    for (size_t c = 0; c < programmeIngredient_.size(); ++c) {
-        const int32_t row = programmeIngredient_[c];
-        if (row < 0) continue;
-        for (const auto& [nut, value] : dm_.formulationCache().valuesOf(static_cast<int32_t>(c))) {
-            if (nut < 0 || nut > lastNutrient || programmeNutrient_[nut] < 0) continue;
-            programmeValues_[static_cast<size_t>(row) * programmeColumns_ +
-                             static_cast<size_t>(programmeNutrient_[nut])] = value;
-        }
-    }
-}
-
-Fixed4 TMixObject2::NutrientValue(int32_t ingredient, int32_t nutrient) {
-    if (ingredient >= 0 && nutrient >= 0 &&
-        static_cast<size_t>(ingredient) < programmeIngredient_.size() &&
-        static_cast<size_t>(nutrient) < programmeNutrient_.size()) {
-        const int32_t row = programmeIngredient_[ingredient];
-        const int32_t col = programmeNutrient_[nutrient];
-        if (row >= 0 && col >= 0)
-            return programmeValues_[static_cast<size_t>(row) * programmeColumns_ +
-                                    static_cast<size_t>(col)];
-    }
-    return dm_.formulationCache().value(ingredient, nutrient);
-}
-
-void TMixObject2::CountIngredientRows(int32_t& count, Fixed4& sumMax) {
-    readRestrictions();
-    CountIngredientRowsOf(ingredientRows_, count, sumMax);
-}
-
-void TMixObject2::CountNutrientRows() {
-    readRestrictions();
-    CountNutrientRowsOf(nutrientRows_);
-}
-
-void TMixObject2::LoadIngredients() {
-    readRestrictions();
-    LoadIngredientsOf(ingredientRows_, [&](TInsumo& it, size_t) {
-        it.Precio = NutrientValue(it.Codigo, PriceNutrient);
-        if (UseDryMatter) it.MS = NutrientValue(it.Codigo, DryMatterNutrient);
-        it.ItId = dm_.formulationCache().ingredientType(it.Codigo);
-    });
-}
-
-void TMixObject2::AddNutrientRows(ProgrammeCounters& c) {
-    readRestrictions();
-    AddNutrientRowsOf(nutrientRows_, c);
 }
 
 void TMixObject2::fillGroupNutrients(ContentTable& table) {
@@ -305,11 +245,6 @@ std::string TMixObject2::ItemName(int32_t kind, int32_t code) {
 
 std::string TMixObject2::NutrientUnit(int32_t code) {
     return dm_.UnidadNutriente(code);
-}
-
-std::string TMixObject2::ReportFormat(int32_t index) {
-    // The name in 25 characters, then the share under the "%" of the heading.
-    return index == 6 ? "%-25s  %8.4f" : "";
 }
 
 void TMixObject2::SaveResults() {
@@ -406,13 +341,12 @@ void TMixObject2::WriteBatchContent(const std::vector<BatchIngredient>& ingredie
     batch.weight = totalWeight;
     batch.dry = dry;
     ContentTable& table = batch.table;
-    programmeIngredient_.clear();
-    programmeNutrient_.clear();
     fillGroupNutrients(table);
+    FormulationCache& cache = dm_.formulationCache();
     for (auto& r : table) {
         Fixed4 sum;
         for (const auto& b : ingredients)
-            sum += toFixed4Or(b.ValorRed, Fixed4()) * NutrientValue(b.Codigo, r.Codigo);
+            sum += toFixed4Or(b.ValorRed, Fixed4()) * cache.value(b.Codigo, r.Codigo);
         r.Valor = CurrencyRatio(sum, totalWeight).toDouble();
     }
     lastBatch_ = std::move(batch);

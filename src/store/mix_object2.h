@@ -4,10 +4,10 @@
 // the results back (RIn.Resul, RNu.Resul, LR.Ultima, LR.Valor) and writes the database-side
 // reports: header, nutrient content, batch content and the full formula report.
 //
-// The formula's restrictions and the values of its ingredients are read once per run, so the
-// programme is built from memory rather than with one query per cell.
+// The formula's restrictions and the values of its ingredients are read once per run into the
+// plain formula model that MemoryMixObject solves: the programme is built from memory, by the
+// same code for a stored formula as for one held in memory.
 #include "engine/memory_mix_object.h"
-#include "engine/mix_object.h"
 #include "store/tdm.h"
 #include "vexa_version.h"
 
@@ -48,13 +48,15 @@ struct BatchIngredient {
     double ValorRed = 0.0;  // rounded quantity in kg
 };
 
-class TMixObject2 : public TMixObject {
+class TMixObject2 : public MemoryMixObject {
 public:
     // Reads the formula row; `dm` (and its database) must outlive the object.
     TMixObject2(ReportDocument& report, int32_t formulaCode, Tdm& dm);
 
-    // One run inside one transaction: every read sees the same state of the tables and the
-    // store locks once, and a refused formula stores nothing.
+    // One run inside one transaction: the formula is read from the store into a plain model in
+    // one pass (every read sees the same state of the tables), the engine solves that model
+    // without asking the store for anything, and the results are stored from what it found. A
+    // refused formula stores nothing.
     void Mix();
     // What the last Mix could not store (RIn.Resul, RNu.Resul, LR.Ultima/Valor), with the
     // store's cause; empty when every result was stored. The run and its reports stand
@@ -67,31 +69,23 @@ public:
     bool StoreResults = true;
     // The formula editor's content table; when left null the object keeps its own.
     ContentTable* Content = nullptr;
-    // Header texts: the product's title line, the database name, who the report is for.
-    std::string ProductTitle = kProductTitle;
-    std::string DatabaseName;
-    ReportIdentity Identity;
 
     const ContentTable& NutrientContent() const { return Content ? *Content : ownContent_; }
     // False when the formula row does not exist.
     bool formulaFound() const { return found_; }
     // The formula as the engine alone takes it (MemoryMixObject solves it to the same ration):
-    // its restrictions, ratios, prices, dry matter and the values of the nutrients it
+    // its name, restrictions, ratios, prices, dry matter and the values of the nutrients it
     // restricts or relates, read in one pass through the connection's cache. A nutrient that
-    // only a ratio names comes in without bounds.
+    // only a ratio names comes in as a nutrient without bounds, named, so that the model
+    // stands on its own.
     Formula PlainModel();
 
-    void CountIngredientRows(int32_t& count, Fixed4& sumMax) override;
-    void CountNutrientRows() override;
-    void AddNutrientRows(ProgrammeCounters& c) override;
+    // What only the store knows: the group's nutrient content, names and units as the
+    // workspace holds them now, the header with the group, and the results stored back.
     void FillNutrientContent() override;
-    void LoadIngredients() override;
     void WriteHeader() override;
-    Fixed4 NutrientValue(int32_t ingredient, int32_t nutrient) override;
-    void OpenValues() override;
     std::string ItemName(int32_t kind, int32_t code) override;
     std::string NutrientUnit(int32_t code) override;
-    std::string ReportFormat(int32_t index) override;
     void SaveResults() override;
     /* 17 */ virtual void WriteFullReport();
 
@@ -106,8 +100,12 @@ public:
 
 private:
     void readRestrictions();
+    // The model, read in one pass: `standalone` adds the names and units and a row for each
+    // nutrient only a ratio names (PlainModel); without it, for this object's own run, the
+    // names come from the store when a report asks, and such a nutrient brings only its
+    // values (it is no restriction of the formula).
+    Formula readModel(bool standalone);
     void fillGroupNutrients(ContentTable& table);
-    void buildProgrammeValues();
     ContentTable& content() { return Content ? *Content : ownContent_; }
     std::string allResults() const;
 
@@ -116,14 +114,9 @@ private:
     bool found_ = false;
     bool restrictionsRead_ = false;
     std::vector<RestrictionBounds> ingredientRows_, nutrientRows_;
+    std::vector<RatioBounds> ratioRows_;
     // Resul as stored when the restrictions were read: (1 RIn, 2 RNu; code).
     std::map<std::pair<int, int32_t>, std::optional<Fixed4>> storedResults_;
-    // The programme's values (its ingredients × restricted nutrients, price and dry matter) in
-    // a dense table for the run, indexed through code → position tables; the solver asks for
-    // each many times. Empty when the codes are too large to index directly.
-    std::vector<int32_t> programmeIngredient_, programmeNutrient_;
-    std::vector<Fixed4> programmeValues_;
-    size_t programmeColumns_ = 0;
     ContentTable ownContent_;
     std::vector<FailedWrite> unsaved_;
     bool resultsWritten_ = false;

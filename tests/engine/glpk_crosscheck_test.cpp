@@ -454,7 +454,7 @@ TEST(GlpkCrossCheck, GeneratedFormulas) {
 
 TEST(GlpkCrossCheck, EverydayDegenerateFormulas) {
     auto ing = [](int32_t code, double min, double max, double price,
-                  std::map<int32_t, Fixed4> values = {}) {
+                  ValuesByNutrient values = {}) {
         FormulaIngredient i;
         i.code = code;
         i.name = std::string(1, 'I').append(std::to_string(code));

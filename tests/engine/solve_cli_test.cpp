@@ -76,6 +76,7 @@ TEST_F(SolveCli, SampleGivesASensibleRation) {
     EXPECT_EQ(r.err, "");
     json res = json::parse(r.out);
     EXPECT_TRUE(res["feasible"].get<bool>());
+    EXPECT_EQ(res["status"], "optimal");
     EXPECT_TRUE(res["suggestions"].empty());
     EXPECT_FALSE(res.contains("as_fed"));
 
@@ -195,6 +196,7 @@ TEST_F(SolveCli, InfeasibleRunCompletesWithSuggestions) {
     ASSERT_EQ(r.exit, 0) << r.err;
     json res = json::parse(r.out);
     EXPECT_FALSE(res["feasible"].get<bool>());
+    EXPECT_EQ(res["status"], "infeasible");
     ASSERT_FALSE(res["suggestions"].empty());
     bool protein = false;
     for (const json& s : res["suggestions"])

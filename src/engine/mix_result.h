@@ -1,0 +1,50 @@
+#pragma once
+// What one least-cost run gives back: how it ended and everything it found, as a plain value
+// that outlives the run. TMixObject::Result() makes it from a finished run; SolveFormula
+// (engine/memory_mix_object.h) solves a formula held in memory and returns it.
+#include "engine/fixed4.h"
+#include "engine/restriction_items.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace vexa {
+
+// How a run ended.
+enum class MixStatus {
+    Optimal,           // the cheapest ration that meets every restriction
+    Infeasible,        // no ration meets them all: the alternative ration and its suggestions
+    Unbounded,         // the second phase found no row to leave (never for a sound programme)
+    IterationLimit,    // a phase hit its bound on passes; the ration is the last one reached
+    NumericalTrouble,  // the arithmetic lost the ration (a cost or share that is not a number)
+};
+
+// The status in a word or two, for messages and vexa-cli.
+std::string_view mixStatusName(MixStatus status);
+
+struct MixResult {
+    MixStatus status = MixStatus::Optimal;
+    // The ration meets every restriction (false: the alternative ration of an infeasible
+    // formula). A run stopped by its pass bound may still hold a ration that meets them.
+    bool feasible = true;
+    // False when even the 100 % row could not be met (the suggestions then start there).
+    bool totalReachable = true;
+    Fixed4 costPerKg;
+    double costPerKgExact = 0.0;
+    Fixed4 costPerTonne;
+    // Shares (Cantidad, %), bounds, prices, price ranges and sensitivities, in formula order.
+    std::vector<TInsumo> ingredients;
+    // Levels, bounds and the cost of tightening each restricted nutrient, in formula order.
+    std::vector<TNutriente> nutrients;
+    std::vector<TRelacion> ratios;
+    std::vector<TRecom> suggestions;
+    // The ration as fed (a dry-matter formula); empty otherwise.
+    std::vector<TInsumo> asFed;
+    // The columns basic in each row of the final programme (index 0 unused): what a later run
+    // of the same formula could start from.
+    std::vector<int32_t> basis;
+    int64_t pivots = 0;
+};
+
+}  // namespace vexa
