@@ -282,6 +282,7 @@ int solveFormulaFile(const SolveRequest& request, std::ostream& out, std::ostrea
     }
     MemoryReportDocument doc;
     MemoryMixObject mix(doc, formula);
+    mix.Options.iterationLimit = request.iterationLimit;
     mix.DatabaseName = request.file.stem().string();
     try {
         mix.Mix();
@@ -293,6 +294,11 @@ int solveFormulaFile(const SolveRequest& request, std::ostream& out, std::ostrea
     const bool reRun = request.applySuggestions && !mix.Feasible && !mix.Suggestions.empty();
     if (!reRun) {
         printRun(mix, request, out);
+        // Stopped before its end: printed as it stands, and the exit says so.
+        if (const std::string_view why = unfinishedRunMessage(mix.Status); !why.empty()) {
+            err << why << '\n';
+            return 1;
+        }
         return 0;
     }
     // Both runs: as a JSON array of the two results, or the two reports one after the other.
@@ -307,6 +313,7 @@ int solveFormulaFile(const SolveRequest& request, std::ostream& out, std::ostrea
         out << "\nSugerencias aplicadas: " << applied << "\n\n";
     MemoryReportDocument doc2;
     MemoryMixObject again(doc2, std::move(formula));
+    again.Options.iterationLimit = request.iterationLimit;
     again.DatabaseName = mix.DatabaseName;
     try {
         again.Mix();
@@ -351,6 +358,10 @@ const VerbRegistrar solveVerb([](CLI::App& app) {
                   "restricciones que no se cumplen")
         ->excludes(json);
     sub->add_flag("--save", request->save, "Guarda los resultados en el espacio de trabajo");
+    sub->add_option("--iteration-limit", request->iterationLimit,
+                    "Límite de pasadas de cada fase del simplex (0: el del programa); una "
+                    "corrida que lo alcanza se informa y no se guarda")
+        ->check(CLI::NonNegativeNumber);
     sub->add_flag("--break-lock", request->breakLock,
                   "Con --save, toma el bloqueo que otro equipo dejó en el archivo si ningún "
                   "programa de este equipo lo tiene abierto");

@@ -29,11 +29,13 @@ struct SolveRequest {
     // --break-lock: with --save, a lock left by another host (no program here holds it) is
     // taken over.
     bool breakLock = false;
+    // --iteration-limit: the bound on the passes of each simplex run (0: the engine's own).
+    int32_t iterationLimit = 0;
 };
 
 // Solves the formula the request names and prints the results; returns the exit code
-// (0 a completed run, feasible or not; 1 a formula the engine refuses; 2 a file that
-// cannot be used). Dispatches on the kind of file.
+// (0 a completed run, feasible or not; 1 a formula the engine refuses or a run stopped before
+// its end; 2 a file that cannot be used). Dispatches on the kind of file.
 int runSolve(const SolveRequest& request, std::ostream& out, std::ostream& err);
 
 // A JSON formula file (the format of samples/broiler_starter.json).

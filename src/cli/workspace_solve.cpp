@@ -106,6 +106,7 @@ int solveWorkspace(const SolveRequest& request, std::ostream& out, std::ostream&
     auto runOnce = [&](int32_t lr) {
         MemoryReportDocument doc;
         TMixObject2 mix(doc, lr, dm);
+        mix.Options.iterationLimit = request.iterationLimit;
         if (!mix.formulaFound()) {
             err << "vexa-cli: no existe la fórmula " << lr << '\n';
             code = std::max(code, 2);
@@ -122,6 +123,11 @@ int solveWorkspace(const SolveRequest& request, std::ostream& out, std::ostream&
             return false;
         }
         unsaved.insert(unsaved.end(), mix.unsavedResults().begin(), mix.unsavedResults().end());
+        // Stopped before its end: printed as it stands, stored nowhere, and the exit says so.
+        if (const std::string_view why = unfinishedRunMessage(mix.Status); !why.empty()) {
+            err << mix.ItemName(kNameFormula, lr) << ": " << why << '\n';
+            code = std::max(code, 1);
+        }
         if (request.json) {
             results.push_back(resultJson(mix));
         } else {

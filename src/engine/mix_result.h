@@ -22,6 +22,10 @@ enum class MixStatus {
 
 // The status in a word or two, for messages and vexa-cli.
 std::string_view mixStatusName(MixStatus status);
+// What to tell the user of a run that stopped before its end (pass bound, no row to leave,
+// numbers lost): its ration is not known to be the cheapest and is not stored. Empty for an
+// optimal or infeasible run, whose ration is the one to deliver.
+std::string_view unfinishedRunMessage(MixStatus status);
 
 struct MixResult {
     MixStatus status = MixStatus::Optimal;

@@ -73,10 +73,17 @@ GroupRun RunGroupFormulas(Tdm& dm, int32_t group, const GroupRunSetup& setup) {
         mix.DatabaseName = setup.databaseName;
         mix.Identity = setup.identity;
         mix.StoreResults = setup.storeResults;
+        mix.Options = setup.options;
         try {
             mix.Mix();
         } catch (const EngineError& e) {
             r.error = e.what();
+            run.rows.push_back(std::move(r));
+            continue;
+        }
+        // A run that stopped before its end stored nothing: shown as a formula not run.
+        if (const std::string_view why = unfinishedRunMessage(mix.Status); !why.empty()) {
+            r.error = why;
             run.rows.push_back(std::move(r));
             continue;
         }

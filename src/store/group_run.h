@@ -46,6 +46,7 @@ struct GroupRunSetup {
     std::string databaseName;
     ReportIdentity identity;
     bool storeResults = true;  // false in the read-only mode: runs and compares, stores nothing
+    SolverOptions options;     // the engine's tolerances and bounds for every run
     // Before each formula (done so far, total, the next one's name); false cancels.
     std::function<bool(size_t, size_t, const std::string&)> progress;
 };

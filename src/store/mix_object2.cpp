@@ -248,7 +248,8 @@ std::string TMixObject2::NutrientUnit(int32_t code) {
 }
 
 void TMixObject2::SaveResults() {
-    if (!StoreResults) return;
+    // A run stopped before its end leaves the stored results of the last finished one.
+    if (!StoreResults || !unfinishedRunMessage(Status).empty()) return;
     // One transaction: a formula with many rows is stored at once. A failed update does not
     // stop the run (each service swallows its own), but it is kept in unsavedResults().
     resultsWritten_ = true;

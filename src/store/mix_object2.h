@@ -65,7 +65,8 @@ public:
     bool resultsSaved() const { return unsaved_.empty(); }
 
     int32_t GroupCode = 0;
-    // False: the run reads and reports but stores nothing (a read-only workspace).
+    // False: the run reads and reports but stores nothing (a read-only workspace). Nor is
+    // anything stored by a run that stopped before its end (unfinishedRunMessage).
     bool StoreResults = true;
     // The formula editor's content table; when left null the object keeps its own.
     ContentTable* Content = nullptr;

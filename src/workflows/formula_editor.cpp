@@ -380,6 +380,7 @@ bool FormulaEditor::run(ReportDocument& doc) {
     mix->AppendReport = false;
     mix->GroupCode = group_;
     mix->StoreResults = !readOnly_;
+    mix->Options = solverOptions;
     mix->DatabaseName = databaseName;
     mix->Identity = identity;
     try {
@@ -409,7 +410,12 @@ bool FormulaEditor::run(ReportDocument& doc) {
         if (!r.SinValor) runRatio_[r.Codigo] = r.Cantidad;
         if (r.Fuera) outRatio_.insert(r.Codigo);
     }
-    if (readOnly_) {
+    const std::string_view unfinished = unfinishedRunMessage(mix_->Status);
+    if (!unfinished.empty()) {
+        // Shown, never stored: the results of the last finished run stay.
+        runStatus_ = std::string(unfinished) + " Los resultados no se guardaron.";
+        dialogs().showError(runStatus_);
+    } else if (readOnly_) {
         runStatus_ = "Modo de sólo lectura: los resultados no se guardaron.";
     } else if (!mix_->resultsSaved()) {
         runStatus_ = "Los resultados no se guardaron.";

@@ -135,6 +135,8 @@ public:
     // made): the results shown answer for the formula as it was.
     bool resultsStale() const { return stale_; }
     TMixObject2* mix() const { return mix_.get(); }
+    // The engine's tolerances and bounds for the runs of this editor.
+    SolverOptions solverOptions;
     // What the status bar says after the run ("" when the results were stored).
     const std::string& runStatus() const { return runStatus_; }
     std::vector<SuggestionLine> suggestionLines() const;

@@ -70,6 +70,16 @@ protected:
 
 const std::string kSample = std::string("'") + VEXA_SAMPLES_DIR + "/broiler_starter.json'";
 
+// A run stopped by its pass bound prints what it reached, says why and exits with 1.
+TEST_F(SolveCli, ARunStoppedBeforeItsEndSaysSo) {
+    CliRun r = solve(kSample + " --json --iteration-limit 1");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("límite de iteraciones"), std::string::npos) << r.err;
+    EXPECT_EQ(json::parse(r.out)["status"], "iteration_limit");
+    r = solve(kSample + " --iteration-limit 100000");
+    EXPECT_EQ(r.exit, 0) << r.err;
+}
+
 TEST_F(SolveCli, SampleGivesASensibleRation) {
     CliRun r = solve(kSample + " --json");
     ASSERT_EQ(r.exit, 0) << r.err;

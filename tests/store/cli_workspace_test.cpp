@@ -135,6 +135,26 @@ TEST(CliWorkspace, SaveStoresTheResultsAndKeepsTheBackup) {
     EXPECT_TRUE(other.isNull(0));  // only the solved formula carries results
 }
 
+// A run stopped by its pass bound says so, exits with 1 and stores nothing, --save or not.
+TEST(CliWorkspace, ARunStoppedBeforeItsEndStoresNothing) {
+    DocumentsFolder docs;
+    auto file = docs.vxf("Granja.vxf");
+    ASSERT_EQ(cli("sample " + quoted(file)).code, 0);
+    auto r =
+        testing::runCli("solve " + quoted(file) + " --formula 7 --json --save --iteration-limit 1",
+                        docs.root / "errores.txt");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("límite de iteraciones"), std::string::npos) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out).at("status"), "iteration_limit");
+    ScriptedUi ui;
+    Tdmvxf w(docs.settings(), ui);
+    w.AbrirVXF(file);
+    ASSERT_EQ(w.OpenStage, 0);
+    auto lr = w.db().prepare("Select Ultima From LR Where Codigo = 7");
+    ASSERT_TRUE(lr.step());
+    EXPECT_TRUE(lr.isNull(0));
+}
+
 // A workspace formula made infeasible: --apply-suggestions solves it again with the suggested
 // bounds; the file changes only with --save, and then holds those bounds.
 TEST(CliWorkspace, ApplyingSuggestionsToAStoredFormula) {

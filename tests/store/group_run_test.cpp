@@ -70,6 +70,25 @@ TEST(GroupRun, StoresWhatF9StoresForEachFormula) {
     EXPECT_EQ(infeasible, 1);
 }
 
+// Runs stopped by their pass bound are listed as not run, with why, and store nothing.
+TEST(GroupRun, RunsStoppedBeforeTheirEndAreListedAndStoreNothing) {
+    testing::SampleDatabase s;
+    const int32_t group = groupWithAnInfeasibleFormula(s);
+    RunGroupFormulas(*s.dm, group, {});
+    const std::string before = storedResults(s.db, group);
+    GroupRunSetup setup;
+    setup.options.iterationLimit = 1;
+    const GroupRun run = RunGroupFormulas(*s.dm, group, setup);
+    ASSERT_FALSE(run.rows.empty());
+    for (const GroupRunRow& r : run.rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_FALSE(r.ran);
+        EXPECT_NE(r.error.find("límite de iteraciones"), std::string::npos);
+        EXPECT_FALSE(r.after);
+    }
+    EXPECT_EQ(storedResults(s.db, group), before);
+}
+
 TEST(GroupRun, ComparesCostsAndRationsAfterANewPrice) {
     testing::SampleDatabase s;
     const int32_t group = 1;

@@ -94,6 +94,35 @@ TEST_F(FormulaEditorTest, ReadOnlyRunShowsResultsButWritesNothing) {
               "Inicio20.0");
 }
 
+// A run stopped by its pass bound is not the least cost: the user is told, and the results of
+// the last finished run stay stored.
+TEST_F(FormulaEditorTest, ARunStoppedBeforeItsEndIsSaidAndStoresNothing) {
+    auto e = editor(1);
+    MemoryReportDocument doc;
+    e->run(doc);
+    const std::string stored =
+        "SELECT printf('%.4f', Resul) AS x FROM RIn WHERE LR = 1 UNION ALL "
+        "SELECT Ultima || Valor FROM LR WHERE Codigo = 1";
+    const std::string before = text(stored);
+    ASSERT_EQ(dialogs.errors.size(), 0u);
+
+    e->solverOptions.iterationLimit = 1;
+    e->run(doc);
+    ASSERT_TRUE(e->hasResults());
+    EXPECT_EQ(e->mix()->Status, MixStatus::IterationLimit);
+    EXPECT_NE(e->runStatus().find("límite de iteraciones"), std::string::npos);
+    EXPECT_NE(e->runStatus().find("no se guardaron"), std::string::npos);
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_EQ(dialogs.errors[0], e->runStatus());
+    EXPECT_EQ(text(stored), before);
+
+    e->solverOptions = {};
+    e->run(doc);
+    EXPECT_EQ(e->mix()->Status, MixStatus::Optimal);
+    EXPECT_EQ(e->runStatus(), "");
+    EXPECT_EQ(dialogs.errors.size(), 1u);
+}
+
 TEST_F(FormulaEditorTest, RestrictionChecks) {
     struct Case {
         std::optional<double> min, max;
