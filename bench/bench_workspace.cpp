@@ -55,7 +55,7 @@ void BM_SolveAll(benchmark::State& state) {
     state.counters["cpu_db_over_memory"] = stored.cpu / memory.cpu;
     state.counters["feasible"] = feasible / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_SolveAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SolveAll)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // "Formular todo el grupo" on each of the groups (100 formulas each): every formula run,
 // stored and compared with its previous cost and ration, beside the engine alone on the same
@@ -84,7 +84,7 @@ void BM_GroupRun(benchmark::State& state) {
     state.counters["group_over_memory"] = group.wall / memory.wall;
     state.counters["cpu_group_over_memory"] = group.cpu / memory.cpu;
 }
-BENCHMARK(BM_GroupRun)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GroupRun)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Saving: DB.def, pack into a temporary file, rotate the backup.
 void BM_Save(benchmark::State& state) {

@@ -29,7 +29,8 @@ const char* orderOf(RestrictionSort sort) {
 }  // namespace
 
 std::optional<FormulaRow> readFormulaRow(Database& db, int32_t code) {
-    Statement st = db.prepare(
+    // read at every open and every formula of a group run: kept prepared
+    Statement st = db.cached(
         "Select Codigo, Precio, Cons, TCO, DefPx, Cat, Ultima, Valor, Nombre, DefCon\n"
         "From LR\nWhere Codigo = :Codigo");
     st.bind("Codigo", code);

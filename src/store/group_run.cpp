@@ -17,7 +17,8 @@ namespace {
 // The ingredients a formula's stored results put in the ration.
 std::set<int32_t> storedRation(Database& db, int32_t formula) {
     std::set<int32_t> out;
-    Statement st = db.prepare("SELECT CNI FROM RIn WHERE LR = :F AND Resul > 0");
+    // read once per formula of a group run: kept prepared
+    Statement st = db.cached("SELECT CNI FROM RIn WHERE LR = :F AND Resul > 0");
     st.bind("F", formula);
     while (st.step()) out.insert(st.getInt(0));
     return out;

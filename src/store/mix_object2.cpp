@@ -178,11 +178,15 @@ Formula TMixObject2::readModel(bool standalone) {
         i.min = b.min;
         i.max = b.max;
         if (standalone) i.name = dm_.NombreDe(kNameIngredient, b.code);
-        i.price = cache.value(b.code, PriceNutrient);
-        i.dryMatter = cache.value(b.code, DryMatterNutrient);
         i.type = cache.ingredientType(b.code);
-        for (const auto& [nut, value] : cache.valuesOf(b.code))
+        // One walk of the stored values (in nutrient order) gives the price, the dry matter
+        // and the values the programme reads; a value stored twice counts once, the first.
+        bool price = false, dryMatter = false;
+        for (const auto& [nut, value] : cache.valuesOf(b.code)) {
+            if (nut == PriceNutrient && !price) i.price = value, price = true;
+            if (nut == DryMatterNutrient && !dryMatter) i.dryMatter = value, dryMatter = true;
             if (!value.isZero() && kept(nut)) i.values.emplace_hint(i.values.end(), nut, value);
+        }
         f.ingredients.push_back(std::move(i));
     }
     return f;
