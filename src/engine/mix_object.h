@@ -356,6 +356,10 @@ private:
     // Per side and ingredient column: the share past the range end where it had to be found
     // on a walked vertex (NaN otherwise), and the column that enters there (0: no end).
     std::vector<double> shareBeyond_[2];
+    // For the price ranges on the final tableau: the row each column is basic in (0: none)
+    // and the rows whose basic value is 0, in row order.
+    std::vector<int32_t> basisRow_;
+    std::vector<int32_t> degenerateRows_;
     std::vector<int32_t> enteringBeyond_[2];
     // The share of ingredient column k once column `entering` has come into the basis (the
     // ratio test's step); NaN when nothing bounds the step.

@@ -53,9 +53,14 @@ double TMixObject::priceRangeEnd(int32_t k, int dir, double* shareBeyond, int32_
     bool copied = false;
     double total = 0.0, result = kInfinity;
     for (int pass = 0; pass < kRangePivotLimit; ++pass) {
+        // On the final tableau from the lists RangePrices made once; on a walked vertex anew.
         int32_t row = 0;
-        for (int32_t i = 1; i <= RowCount; ++i)
-            if (Basis[i] == k) row = i;
+        if (!copied) {
+            row = basisRow_[static_cast<size_t>(k)];
+        } else {
+            for (int32_t i = 1; i <= RowCount; ++i)
+                if (Basis[i] == k) row = i;
+        }
         int32_t entering = 0;
         double step = kInfinity;
         if (row == 0) {
@@ -82,10 +87,15 @@ double TMixObject::priceRangeEnd(int32_t k, int dir, double* shareBeyond, int32_
         // Just past this price the entering column improves the cost: if it can move away from
         // the vertex, the ration changes here; if not, pivot and look further from the new basis.
         int32_t leaving = 0;
-        for (int32_t i = 1; i <= RowCount; ++i) {
+        auto consider = [&](int32_t i) {
             if (!(Tableau(entering, i) > tol) || Tableau(RhsColumn, i) > Options.zeroTolerance)
-                continue;
+                return;
             if (leaving == 0 || Basis[i] < Basis[leaving]) leaving = i;
+        };
+        if (!copied) {
+            for (const int32_t i : degenerateRows_) consider(i);
+        } else {
+            for (int32_t i = 1; i <= RowCount; ++i) consider(i);
         }
         if (leaving == 0) {
             result = total;
@@ -128,6 +138,15 @@ void TMixObject::RangePrices() {
     std::copy(SavedReducedCost.begin(), SavedReducedCost.begin() + RhsColumn + 1,
               ReducedCost.begin());
     const int64_t pivots = PivotCount;
+    // Where each column is basic and which rows sit at 0, read once from the final tableau
+    // instead of once per ingredient and direction (a walk from a degenerate vertex reads its
+    // own).
+    basisRow_.assign(static_cast<size_t>(RhsColumn) + 1, 0);
+    degenerateRows_.clear();
+    for (int32_t i = 1; i <= RowCount; ++i) {
+        if (Basis[i] >= 0 && Basis[i] <= RhsColumn) basisRow_[static_cast<size_t>(Basis[i])] = i;
+        if (!(Tableau(RhsColumn, i) > Options.zeroTolerance)) degenerateRows_.push_back(i);
+    }
     for (int32_t k = 1; k <= IngredientCount; ++k) {
         PriceRange[0][k] =
             Cost[k] - priceRangeEnd(k, -1, &shareBeyond_[0][k], &enteringBeyond_[0][k]);
