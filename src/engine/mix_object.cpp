@@ -105,6 +105,7 @@ MixResult TMixObject::Result() const {
         Basis.begin(),
         Basis.begin() + std::min<size_t>(Basis.size(), static_cast<size_t>(RowCount) + 1));
     r.pivots = PivotCount;
+    r.mixedAt = MixedAt;
     return r;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/fixed4.h"
 #include "engine/restriction_items.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,8 @@ struct MixResult {
     // of the same formula could start from.
     std::vector<int32_t> basis;
     int64_t pivots = 0;
+    // When the run was made (the time its reports print).
+    std::chrono::system_clock::time_point mixedAt{};
 };
 
 }  // namespace vexa

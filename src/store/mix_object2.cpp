@@ -252,8 +252,12 @@ std::string TMixObject2::NutrientUnit(int32_t code) {
 }
 
 void TMixObject2::SaveResults() {
+    StoreResult(Result());
+}
+
+void TMixObject2::StoreResult(const MixResult& result) {
     // A run stopped before its end leaves the stored results of the last finished one.
-    if (!StoreResults || !unfinishedRunMessage(Status).empty()) return;
+    if (!StoreResults || !unfinishedRunMessage(result.status).empty()) return;
     // One transaction: a formula with many rows is stored at once. A failed update does not
     // stop the run (each service swallows its own), but it is kept in unsavedResults().
     resultsWritten_ = true;
@@ -273,13 +277,13 @@ void TMixObject2::SaveResults() {
             auto it = storedResults_.find({table, code});
             return it != storedResults_.end() && it->second && *it->second == v;
         };
-        dm_.GuardarUltima(FormulaCode, MixedAt, CostPerKg);
-        for (const TInsumo& g : Ingredients) {
+        dm_.GuardarUltima(FormulaCode, result.mixedAt, result.costPerKg);
+        for (const TInsumo& g : result.ingredients) {
             if (lost()) return;
             const Fixed4 v = toFixed4Or(ToReportBasis(g.Cantidad.toDouble()), Fixed4());
             if (!unchanged(1, g.Codigo, v)) dm_.GuardarResultado("RIN", FormulaCode, g.Codigo, v);
         }
-        for (const TNutriente& n : Nutrients) {
+        for (const TNutriente& n : result.nutrients) {
             if (lost()) return;
             if (!unchanged(2, n.Codigo, n.Cantidad))
                 dm_.GuardarResultado("RNU", FormulaCode, n.Codigo, n.Cantidad);
@@ -293,10 +297,10 @@ void TMixObject2::SaveResults() {
     // What the rows hold now is known only where every write went through.
     storedResults_.clear();
     if (dm_.failedWrites().size() == before) {
-        for (const TInsumo& g : Ingredients)
+        for (const TInsumo& g : result.ingredients)
             storedResults_[{1, g.Codigo}] =
                 toFixed4Or(ToReportBasis(g.Cantidad.toDouble()), Fixed4());
-        for (const TNutriente& n : Nutrients) storedResults_[{2, n.Codigo}] = n.Cantidad;
+        for (const TNutriente& n : result.nutrients) storedResults_[{2, n.Codigo}] = n.Cantidad;
     }
     const auto& failed = dm_.failedWrites();
     unsaved_.insert(unsaved_.end(), failed.begin() + static_cast<std::ptrdiff_t>(before),

@@ -87,7 +87,12 @@ public:
     void WriteHeader() override;
     std::string ItemName(int32_t kind, int32_t code) override;
     std::string NutrientUnit(int32_t code) override;
+    // Stores the run's result (slot 16) through StoreResult.
     void SaveResults() override;
+    // Stores what a run found: the shares (RIn.Resul), the levels (RNu.Resul), the time and
+    // cost of the run (LR.Ultima, LR.Valor); nothing in the read-only mode or for a run that
+    // stopped before its end.
+    void StoreResult(const MixResult& result);
     /* 17 */ virtual void WriteFullReport();
 
     void WriteNutrientContent(bool withWeight);

@@ -58,6 +58,7 @@ TEST(MixResult, TheResultIsWhatTheRunFoundFieldForField) {
         EXPECT_EQ(r.ratios.size(), mix.Ratios.size());
         EXPECT_EQ(r.suggestions.size(), mix.Suggestions.size());
         EXPECT_EQ(r.pivots, mix.PivotCount);
+        EXPECT_EQ(mix.Result().mixedAt, mix.MixedAt);
         // one basic column per row of the final programme, each a column of it
         ASSERT_EQ(r.basis.size(), static_cast<size_t>(mix.RowCount) + 1);
         for (int32_t i = 1; i <= mix.RowCount; ++i) {
