@@ -83,7 +83,14 @@ void TMixObject::Mix() {
 MixStatus TMixObject::finalStatus() const {
     if (runTrouble_ != MixStatus::Optimal) return runTrouble_;
     bool numbers = std::isfinite(CostPerKgExact);
-    for (const TInsumo& it : Ingredients) numbers = numbers && std::isfinite(it.Valor);
+    double total = 0.0;
+    for (const TInsumo& it : Ingredients) {
+        numbers = numbers && std::isfinite(it.Valor);
+        total += it.Valor;
+    }
+    // Where the 100 % row was met, the shares the basis holds make 100 to the arithmetic's
+    // last digits; a ration that drifted from it was lost to rounding along the way.
+    if (TotalReachable && !(std::fabs(total - 100.0) <= 1e-6)) numbers = false;
     if (!numbers) return MixStatus::NumericalTrouble;
     return Feasible ? MixStatus::Optimal : MixStatus::Infeasible;
 }

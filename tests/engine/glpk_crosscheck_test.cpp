@@ -292,6 +292,9 @@ std::string crossCheck(const Formula& f) {
         why << "feasible: engine " << mix.Feasible << ", GLPK " << ref.feasible;
         return why.str();
     }
+    // the run says it ended as it did
+    if (mix.Status != (mix.Feasible ? MixStatus::Optimal : MixStatus::Infeasible))
+        why << "status " << mixStatusName(mix.Status) << "; ";
     if (!ref.feasible) return "";
     if (std::fabs(mix.CostPerKg.toDouble() - ref.costPerKg) > 1e-4)
         why << "cost: engine " << mix.CostPerKg.toString() << ", GLPK " << ref.costPerKg << "; ";

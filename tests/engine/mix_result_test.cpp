@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <random>
 
@@ -93,6 +94,31 @@ TEST(MixResult, TheStatusSaysHowTheRunEnded) {
     for (MixStatus s : {MixStatus::Optimal, MixStatus::Infeasible, MixStatus::Unbounded,
                         MixStatus::IterationLimit, MixStatus::NumericalTrouble})
         EXPECT_FALSE(mixStatusName(s).empty());
+}
+
+// Shares that no longer make 100 % (or are not numbers) after the run are the arithmetic's
+// fault: the run says so instead of passing the ration off as the least cost.
+TEST(MixResult, ARationLostToTheArithmeticIsSaidToBe) {
+    struct Drifting : MemoryMixObject {
+        using MemoryMixObject::MemoryMixObject;
+        double drift = 0.0;
+        void ExtractSolution() override {
+            TMixObject::ExtractSolution();
+            Ingredients[0].Valor += drift;
+        }
+    };
+    for (const auto& [drift, status] :
+         {std::pair{0.0, MixStatus::Optimal}, std::pair{1e-9, MixStatus::Optimal},
+          std::pair{1e-4, MixStatus::NumericalTrouble},
+          std::pair{std::numeric_limits<double>::quiet_NaN(), MixStatus::NumericalTrouble}}) {
+        SCOPED_TRACE(drift);
+        MemoryReportDocument doc;
+        Drifting mix(doc, twoFeeds(12.0));
+        mix.drift = drift;
+        mix.Mix();
+        EXPECT_EQ(mix.Status, status);
+        EXPECT_EQ(unfinishedRunMessage(mix.Status).empty(), status == MixStatus::Optimal);
+    }
 }
 
 // The values table answers as a std::map would, whatever the order values are put in.
