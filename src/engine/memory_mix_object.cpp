@@ -129,8 +129,11 @@ void MemoryMixObject::OpenValues() {
         for (const auto& [code, i] : index)
             slot[static_cast<size_t>(code)] = static_cast<int32_t>(i);
     };
-    // The table's nutrients: the formula's, then those only a ratio names.
-    std::map<int32_t, size_t> tableIndex = nutrientIndex_;
+    // The table's nutrients, one column per code: the formula's (a code listed twice once),
+    // then those only a ratio names.
+    std::map<int32_t, size_t> tableIndex;
+    for (const FormulaNutrient& n : formula_.nutrients)
+        tableIndex.emplace(n.code, tableIndex.size());
     for (const FormulaRatio& r : formula_.ratios)
         for (int32_t code : {r.nut1, r.nut2}) tableIndex.emplace(code, tableIndex.size());
     slots(ingredientIndex_, ingredientSlot_);

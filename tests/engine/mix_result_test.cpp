@@ -121,6 +121,41 @@ TEST(MixResult, ARationLostToTheArithmeticIsSaidToBe) {
     }
 }
 
+// A nutrient listed twice (as a damaged workspace may hold it) and nutrients only a ratio
+// names each read their own values: every level the run reports is the ration's level worked
+// out from the formula's values.
+TEST(MixResult, EveryNutrientReadsItsOwnValues) {
+    Formula f = FormulaBuilder()
+                    .ing(1, "Maíz", 0, 100, 0.20, {{10, 8.5}, {11, 0.02}, {12, 0.28}, {13, 3.3}})
+                    .ing(2, "Soya", 0, 40, 0.45, {{10, 46}, {11, 0.3}, {12, 0.65}, {13, 2.2}})
+                    .ing(3, "Calcio", 0, 3, 0.10, {{11, 38}, {13, 0.1}})
+                    .nut(10, "Proteína", "%", 18, 0)
+                    .nut(10, "Proteína", "%", 19, 0)
+                    .nut(13, "Energía", "Mcal", 0, 0)
+                    .ratio(1, "Ca:P", 11, 12, 1.5, 1, 2.5, 1)
+                    .build();
+    MemoryReportDocument doc;
+    MemoryMixObject mix(doc, f);
+    mix.Mix();
+    ASSERT_EQ(mix.Status, MixStatus::Optimal);
+    auto level = [&](int32_t nutrient) {
+        double sum = 0.0;
+        for (size_t k = 0; k < f.ingredients.size(); ++k) {
+            auto v = f.ingredients[k].values.find(nutrient);
+            if (v != f.ingredients[k].values.end())
+                sum += v->second.toDouble() * mix.Ingredients[k].Valor / 100.0;
+        }
+        return sum;
+    };
+    for (const TNutriente& n : mix.Nutrients) EXPECT_NEAR(n.Valor, level(n.Codigo), 1e-9);
+    EXPECT_GE(level(10), 19.0 - 1e-9);
+    ASSERT_EQ(mix.Ratios.size(), 1u);
+    EXPECT_NEAR(mix.Ratios[0].Nivel1, level(11), 1e-9);
+    EXPECT_NEAR(mix.Ratios[0].Nivel2, level(12), 1e-9);
+    EXPECT_GE(level(11) / level(12), 1.5 - 1e-6);
+    EXPECT_LE(level(11) / level(12), 2.5 + 1e-6);
+}
+
 // The values table answers as a std::map would, whatever the order values are put in.
 TEST(MixResult, IngredientValuesBehaveAsTheMapTheyReplace) {
     std::mt19937 rng(7);
