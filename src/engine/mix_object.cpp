@@ -90,7 +90,8 @@ MixStatus TMixObject::finalStatus() const {
     }
     // Where the 100 % row was met, the shares the basis holds make 100 to the arithmetic's
     // last digits; a ration that drifted from it was lost to rounding along the way.
-    if (TotalReachable && !(std::fabs(total - 100.0) <= 1e-6)) numbers = false;
+    // (A run told not to relax an infeasible formula extracts no ration at all.)
+    if (extracted_ && TotalReachable && !(std::fabs(total - 100.0) <= 1e-6)) numbers = false;
     if (!numbers) return MixStatus::NumericalTrouble;
     return Feasible ? MixStatus::Optimal : MixStatus::Infeasible;
 }
@@ -142,8 +143,10 @@ bool TMixObject::solveAndExtract() {
     Solve();
     const bool solved = Feasible;
     keepWarmState();
+    extracted_ = false;
     if (!solved && !Options.relaxInfeasible) return false;  // no ration to extract
     ExtractSolution();
+    extracted_ = true;
     return solved;
 }
 

@@ -342,6 +342,7 @@ private:
     // first one stands); Mix derives Status from it.
     void noteRunEnd(SimplexStatus status, bool phaseTwo);
     MixStatus runTrouble_ = MixStatus::Optimal;
+    bool extracted_ = false;  // the last programme's ration was extracted
     // Status from the run's trouble, Feasible and whether the cost and shares are numbers.
     MixStatus finalStatus() const;
     // Runs the simplex on the current programme with `costs`, then keeps every column whose

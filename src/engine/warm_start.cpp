@@ -103,6 +103,7 @@ void TMixObject::finishWarmRun() {
     retired_.clear();
     steepestEdge_ = false;
     ExtractSolution();
+    extracted_ = true;
     if (!Feasible) {
         // The rounding of the shares left a restriction short: only a new run can say how the
         // ration is best delivered.

@@ -79,6 +79,10 @@ TEST(MixResult, TheStatusSaysHowTheRunEnded) {
     EXPECT_EQ(unmet.status, MixStatus::Infeasible);
     EXPECT_FALSE(unmet.feasible);
     ASSERT_FALSE(unmet.suggestions.empty());  // the alternative ration comes with them
+    // told not to look for the alternative ration, the run still says why it has none
+    SolverOptions noRelax;
+    noRelax.relaxInfeasible = false;
+    EXPECT_EQ(SolveFormula(twoFeeds(30.0), noRelax).status, MixStatus::Infeasible);
 
     // A pass bound of 1 stops the first phase of a formula that needs several.
     const realistic::FeedTable table =
