@@ -291,7 +291,9 @@ int solveFormulaFile(const SolveRequest& request, std::ostream& out, std::ostrea
         err << e.what() << '\n';
         return 1;
     }
-    const bool reRun = request.applySuggestions && !mix.Feasible && !mix.Suggestions.empty();
+    // The suggestions of a run stopped before its end are not to be trusted: never applied.
+    const bool reRun = request.applySuggestions && !mix.Feasible && !mix.Suggestions.empty() &&
+                       unfinishedRunMessage(mix.Status).empty();
     if (!reRun) {
         printRun(mix, request, out);
         // Stopped before its end: printed as it stands, and the exit says so.

@@ -78,6 +78,13 @@ TEST_F(SolveCli, ARunStoppedBeforeItsEndSaysSo) {
     EXPECT_EQ(json::parse(r.out)["status"], "iteration_limit");
     r = solve(kSample + " --iteration-limit 100000");
     EXPECT_EQ(r.exit, 0) << r.err;
+    // its suggestions are never written into the file
+    const std::string original = readAll(fs::path(VEXA_SAMPLES_DIR) / "infeasible_example.json");
+    const std::string file = write("f.json", original);
+    r = solve(file + " --apply-suggestions --json --iteration-limit 1");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(json::parse(r.out)["status"], "iteration_limit");
+    EXPECT_EQ(readAll(dir_ / "f.json"), original);
 }
 
 TEST_F(SolveCli, SampleGivesASensibleRation) {

@@ -121,6 +121,16 @@ TEST_F(FormulaEditorTest, ARunStoppedBeforeItsEndIsSaidAndStoresNothing) {
     EXPECT_EQ(e->mix()->Status, MixStatus::Optimal);
     EXPECT_EQ(e->runStatus(), "");
     EXPECT_EQ(dialogs.errors.size(), 1u);
+
+    // An infeasible formula stopped the same way: its suggestions are not offered.
+    auto high = editor(2);
+    high->solverOptions.iterationLimit = 1;
+    int asked = 0;
+    high->suggestionsDialog = [&](const std::vector<SuggestionLine>&) { return ++asked > 0; };
+    EXPECT_FALSE(high->run(doc));
+    EXPECT_EQ(high->mix()->Status, MixStatus::IterationLimit);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(text("SELECT printf('%.4f', \"Min\") AS x FROM RNu WHERE LR = 2"), "50.0000");
 }
 
 TEST_F(FormulaEditorTest, RestrictionChecks) {
