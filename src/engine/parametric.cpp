@@ -88,8 +88,9 @@ bool applyParameter(Formula& formula, const ParametricParameter& p, Fixed4 value
 // One solve after another on the same formula, warm where the last run allows it.
 class Runner {
 public:
-    Runner(const Formula& formula, const ParametricParameter& p, ParametricRun& run)
-        : formula_(formula), p_(p), run_(run), both_(movesBoth(formula, p)) {}
+    Runner(const Formula& formula, const ParametricParameter& p, ParametricRun& run,
+           const SolverOptions& solver = {})
+        : formula_(formula), p_(p), run_(run), both_(movesBoth(formula, p)), solver_(solver) {}
 
     // Solves at `value` and returns its row.
     ParametricPoint solveAt(Fixed4 value) {
@@ -110,6 +111,7 @@ public:
             }
             if (!warm) {
                 mix_ = std::make_unique<MemoryMixObject>(doc_, formula_);
+                mix_->Options = solver_;
                 // a row without solution needs no alternative ration
                 mix_->Options.relaxInfeasible = false;
                 // a bound's rows read no price range
@@ -118,6 +120,12 @@ public:
             }
             ++run_.solves;
             run_.pivots += mix_->PivotCount;
+            // A run stopped before its end gives no row to trust: the row says why.
+            if (const std::string_view why = unfinishedRunMessage(mix_->Status); !why.empty()) {
+                mix_.reset();
+                point.refusal = why;
+                return point;
+            }
         } catch (const EngineError& e) {
             ++run_.solves;
             mix_.reset();
@@ -196,6 +204,7 @@ private:
     // Whether the bound is an equality in the formula as given: a minimum swept up to its
     // maximum does not drag the maximum along from there on.
     bool both_ = false;
+    SolverOptions solver_;
 };
 
 // The smallest value a formula stores (4 decimals) above x, and above `after`.
@@ -448,7 +457,7 @@ ParametricRun RunParametric(const Formula& formula, const ParametricParameter& p
     run.from = from;
     run.to = to;
     run.exact = options.exact;
-    Runner runner(formula, parameter, run);
+    Runner runner(formula, parameter, run, options.solver);
     if (!options.exact)
         runSteps(runner, run, from, to, options.intervals);
     else if (isRatio(parameter))

@@ -62,7 +62,8 @@ struct ParametricPoint {
 
 struct ParametricOptions {
     bool exact = false;
-    int intervals = 20;  // steps mode
+    int intervals = 20;    // steps mode
+    SolverOptions solver;  // the engine's tolerances and bounds for every solve
 };
 
 struct ParametricRun {

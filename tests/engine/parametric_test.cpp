@@ -429,6 +429,31 @@ TEST(Parametric, TwinIngredientsTieAtTheirPriceAndTheRunStaysExact) {
     EXPECT_NEAR(*costAt(run, twin.price.toDouble()), mix.CostPerKgExact, 1e-6);
 }
 
+// Solves stopped by their pass bound give rows that say why and hold no ration, in steps and
+// in the exact mode, for a price and for a bound.
+TEST(Parametric, RowsOfSolvesStoppedBeforeTheirEndSaySo) {
+    const Formula f = realistic::makeFormula(feedTable(), 30, 41);
+    ParametricOptions steps{.exact = false, .intervals = 4};
+    steps.solver.iterationLimit = 1;
+    ParametricOptions exact = steps;
+    exact.exact = true;
+    const int32_t nutrient = f.nutrients[0].code;
+    for (const ParametricParameter& p :
+         {ParametricParameter{ParameterKind::Price, f.ingredients[0].code},
+          ParametricParameter{ParameterKind::NutrientMin, nutrient}}) {
+        const Fixed4 at = *parameterValue(f, p);
+        for (const ParametricOptions& o : {steps, exact}) {
+            const ParametricRun run =
+                RunParametric(f, p, Fixed4::fromRaw(at.raw() / 2), at + at, o);
+            ASSERT_FALSE(run.points.empty());
+            for (const ParametricPoint& pt : run.points) {
+                EXPECT_NE(pt.refusal.find("límite de iteraciones"), std::string::npos) << pt.value;
+                EXPECT_TRUE(pt.shares.empty());
+            }
+        }
+    }
+}
+
 TEST(Parametric, AnUnknownParameterOrNoStepsIsRefused) {
     const Formula f = realistic::makeFormula(feedTable(), 10, 5);
     EXPECT_THROW(RunParametric(f, {ParameterKind::Price, 99999}, Fixed4(), Fixed4::fromInt(1)),
