@@ -23,23 +23,6 @@ namespace vexa::cli {
 
 namespace {
 
-// How the run ended, as a JSON token.
-const char* statusToken(MixStatus status) {
-    switch (status) {
-        case MixStatus::Optimal:
-            return "optimal";
-        case MixStatus::Infeasible:
-            return "infeasible";
-        case MixStatus::Unbounded:
-            return "unbounded";
-        case MixStatus::IterationLimit:
-            return "iteration_limit";
-        case MixStatus::NumericalTrouble:
-            return "numerical_trouble";
-    }
-    return "";
-}
-
 // nlohmann would print 12.5 as 12.5; the results are Fixed4, so they are written as text with
 // all 4 decimals.
 std::string num(Fixed4 v) {
@@ -220,7 +203,7 @@ void printSolveJson(TMixObject& mix, std::ostream& out) {
             asFed.push_back(Fields().add("code", a.Codigo).add("share", num(a.Cantidad)).done());
 
     out << "{\n";
-    out << "  \"status\": \"" << statusToken(mix.Status) << "\",\n";
+    out << "  \"status\": \"" << mixStatusName(mix.Status) << "\",\n";
     out << "  \"feasible\": " << boolean(mix.Feasible) << ",\n";
     out << "  \"cost_per_kg\": " << num(mix.CostPerKg) << ",\n";
     printList(out, "ingredients", ingredients, false);
@@ -291,9 +274,7 @@ int solveFormulaFile(const SolveRequest& request, std::ostream& out, std::ostrea
         err << e.what() << '\n';
         return 1;
     }
-    // The suggestions of a run stopped before its end are not to be trusted: never applied.
-    const bool reRun = request.applySuggestions && !mix.Feasible && !mix.Suggestions.empty() &&
-                       unfinishedRunMessage(mix.Status).empty();
+    const bool reRun = request.applySuggestions && mix.HasSuggestionsToApply();
     if (!reRun) {
         printRun(mix, request, out);
         // Stopped before its end: printed as it stands, and the exit says so.

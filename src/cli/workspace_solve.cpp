@@ -134,9 +134,7 @@ int solveWorkspace(const SolveRequest& request, std::ostream& out, std::ostream&
             printSolveReports(mix, request.reports, out);
             if (formulas.size() > 1) out << '\n';
         }
-        if (!request.applySuggestions || mix.Feasible || mix.Suggestions.empty() ||
-            !unfinishedRunMessage(mix.Status).empty())
-            return false;
+        if (!request.applySuggestions || !mix.HasSuggestionsToApply()) return false;
         // The suggestions go into the working copy; the file changes only with --save.
         try {
             const int applied = AplicarSugerencias(db, lr, mix.Suggestions);

@@ -250,6 +250,11 @@ public:
     // The last run as a value: its status, ration, levels, duals, ranges, suggestions and
     // final basis.
     MixResult Result() const;
+    // An infeasible run that went to its end, with suggestions to offer or apply (those of a
+    // run stopped before its end are not to be trusted).
+    bool HasSuggestionsToApply() const {
+        return !Feasible && !Suggestions.empty() && runFinished(Status);
+    }
     Fixed4 FeedWeight;
     Fixed4 CostPerKg;
     // The same cost at the arithmetic's full precision (the parametric analysis joins its

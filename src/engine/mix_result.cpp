@@ -5,15 +5,15 @@ namespace vexa {
 std::string_view mixStatusName(MixStatus status) {
     switch (status) {
         case MixStatus::Optimal:
-            return "óptima";
+            return "optimal";
         case MixStatus::Infeasible:
-            return "sin solución";
+            return "infeasible";
         case MixStatus::Unbounded:
-            return "no acotada";
+            return "unbounded";
         case MixStatus::IterationLimit:
-            return "límite de iteraciones";
+            return "iteration_limit";
         case MixStatus::NumericalTrouble:
-            return "error numérico";
+            return "numerical_trouble";
     }
     return "";
 }

@@ -21,8 +21,12 @@ enum class MixStatus {
     NumericalTrouble,  // the arithmetic lost the ration (a cost or share that is not a number)
 };
 
-// The status in a word or two, for messages and vexa-cli.
+// The status as one token ("optimal", "iteration_limit"...), as vexa-cli prints it.
 std::string_view mixStatusName(MixStatus status);
+// Optimal or infeasible: the run went to its end and its ration is the one to deliver.
+inline bool runFinished(MixStatus status) {
+    return status == MixStatus::Optimal || status == MixStatus::Infeasible;
+}
 // What to tell the user of a run that stopped before its end (pass bound, no row to leave,
 // numbers lost): its ration is not known to be the cheapest and is not stored. Empty for an
 // optimal or infeasible run, whose ration is the one to deliver.

@@ -156,19 +156,8 @@ Formula TMixObject2::readModel(bool standalone) {
             nutrients.push_back(code);
         }
     }
-    // Each ingredient's stored values are walked once: a table by code says which to keep
-    // (codes beyond it, in a hostile file, are looked up in the sorted list).
     std::sort(nutrients.begin(), nutrients.end());
-    constexpr int32_t kLargestCode = 1 << 16;
-    std::vector<char> wanted;
-    for (int32_t code : nutrients)
-        if (code >= 0 && code < kLargestCode) {
-            if (static_cast<size_t>(code) >= wanted.size()) wanted.resize(code + 1, 0);
-            wanted[static_cast<size_t>(code)] = 1;
-        }
     auto kept = [&](int32_t code) {
-        if (code >= 0 && code < kLargestCode)
-            return static_cast<size_t>(code) < wanted.size() && wanted[static_cast<size_t>(code)];
         return std::binary_search(nutrients.begin(), nutrients.end(), code);
     };
     f.ingredients.reserve(ingredientRows_.size());
@@ -257,7 +246,7 @@ void TMixObject2::SaveResults() {
 
 void TMixObject2::StoreResult(const MixResult& result) {
     // A run stopped before its end leaves the stored results of the last finished one.
-    if (!StoreResults || !unfinishedRunMessage(result.status).empty()) return;
+    if (!StoreResults || !runFinished(result.status)) return;
     // One transaction: a formula with many rows is stored at once. A failed update does not
     // stop the run (each service swallows its own), but it is kept in unsavedResults().
     resultsWritten_ = true;

@@ -429,8 +429,7 @@ bool FormulaEditor::run(ReportDocument& doc) {
     stale_ = false;  // the run read the formula and the prices as they are now
     mix_->WriteHeader();
     mix_->WriteSolution();
-    // The suggestions of a run stopped before its end are not offered.
-    if (!mix_->Feasible && !mix_->Suggestions.empty() && unfinished.empty() && suggestionsDialog &&
+    if (mix_->HasSuggestionsToApply() && suggestionsDialog &&
         suggestionsDialog(suggestionLines())) {
         applySuggestionsToRestrictions();
         return true;
