@@ -4,6 +4,7 @@
 #include "engine/restriction_items.h"
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,10 @@ inline double SafeDivide(double x, double y) {
     if (!std::isfinite(r) || std::fpclassify(r) == FP_SUBNORMAL) return 0.0;
     return r;
 }
+
+// row[k] -= f × pivot[k] over [first, last): the bulk of every pivot of the simplex.
+void subtractMultiple(double* __restrict row, const double* __restrict pivot, double f,
+                      int32_t first, int32_t last);
 
 // a ÷ b rounded to Fixed4; 0 on a zero divisor, underflow or other fault, 1 000 000 000 on
 // overflow.

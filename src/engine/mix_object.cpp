@@ -16,10 +16,6 @@ void DenseTableau::allocate(int32_t columns, int32_t rows) {
     cells_.assign(static_cast<size_t>(rows + 1) * static_cast<size_t>(columns + 1), 0.0);
 }
 
-void DenseTableau::zero() {
-    std::fill(cells_.begin(), cells_.end(), 0.0);
-}
-
 TMixObject::TMixObject(ReportDocument& report, int32_t formulaCode)
     : FormulaCode(formulaCode), Report(&report) {}
 
@@ -123,6 +119,23 @@ bool TMixObject::solveAndExtract() {
     runTrouble_ = MixStatus::Optimal;
     TotalReachable = true;
     Suggestions.clear();
+    buildProgramme();
+    bool fromBasis = false;
+    if (Options.boundedColumns) {
+        fromBasis = takeBoundedBasis();
+        if (!fromBasis && boundedTouched_) buildProgramme();
+    }
+    Solve(fromBasis);
+    const bool solved = Feasible;
+    keepWarmState();
+    extracted_ = false;
+    if (!solved && !Options.relaxInfeasible) return false;  // no ration to extract
+    ExtractSolution();
+    extracted_ = true;
+    return solved;
+}
+
+void TMixObject::buildProgramme() {
     ValidateIngredients();
     LoadIngredients();
     CountNutrientRows();
@@ -140,14 +153,6 @@ bool TMixObject::solveAndExtract() {
     AddNutrientRows(counters);
     AddRatioRows(counters);
     excludeColumns();
-    Solve();
-    const bool solved = Feasible;
-    keepWarmState();
-    extracted_ = false;
-    if (!solved && !Options.relaxInfeasible) return false;  // no ration to extract
-    ExtractSolution();
-    extracted_ = true;
-    return solved;
 }
 
 bool TMixObject::droppedShares() {
@@ -277,7 +282,6 @@ void TMixObject::ResetProgramme(ProgrammeCounters& c) {
     c.slackColumn = IngredientCount + 1;
     c.artificialColumn = IngredientCount + SlackCount + 1;
     c.row = 1;
-    Tableau.zero();
     std::fill(SavedReducedCost.begin(), SavedReducedCost.end(), 0.0);
     std::fill(Cost.begin(), Cost.end(), 0.0);
     // A rebuild starts from the initial basis and descriptors as well.

@@ -29,7 +29,6 @@ namespace vexa {
 class DenseTableau {
 public:
     void allocate(int32_t columns, int32_t rows);  // columns includes the right-hand side
-    void zero();
     double& operator()(int32_t col, int32_t row) { return cells_[index(col, row)]; }
     double operator()(int32_t col, int32_t row) const { return cells_[index(col, row)]; }
     double* rowData(int32_t row) { return &cells_[index(0, row)]; }
@@ -173,6 +172,8 @@ public:
     std::string SolutionAdjective() const;
 
     // ---- programme construction ----
+    // Lays out an empty programme of the counted size (the tableau all zeros); ResetProgramme
+    // then starts its numbering.
     void AllocateProgramme();
     void ResetProgramme(ProgrammeCounters& c);
     void AddIngredientRows(ProgrammeCounters& c);
@@ -182,7 +183,9 @@ public:
     void AddRatioRows(ProgrammeCounters& c);
 
     // ---- simplex ----
-    void Solve();
+    // Both phases on the programme as built; from the basis takeBoundedBasis brought the
+    // tableau to, only the second.
+    void Solve(bool fromBoundedBasis = false);
     SimplexStatus RunSimplex(bool objectiveThreshold = true);
     int32_t ComputeReducedCosts();               // entering column, 0 when none
     int32_t SelectLeavingRow(int32_t entering);  // 0 when none
@@ -313,6 +316,14 @@ private:
     int32_t addMinRow(TNutriente& item, int32_t kind, int32_t position, ProgrammeCounters& c);
     int32_t addMaxRow(TNutriente& item, int32_t kind, ProgrammeCounters& c);
     void copyReducedCosts();
+    // Lays out the programme of the formula as it stands (rows, columns, excluded columns).
+    void buildProgramme();
+    // Solves the formula's smaller programme, with the ingredient limits as column bounds, and
+    // brings the tableau to its optimal basis: true when done (the first phase is then not
+    // needed). False when the formula is infeasible or not so solved; boundedTouched_ then says
+    // whether the tableau was already changed and must be laid out again.
+    bool takeBoundedBasis();
+    bool boundedTouched_ = false;
     // Builds the programme, solves it and extracts the ration; true when the programme itself
     // was met (before the ration's rounding is checked).
     bool solveAndExtract();

@@ -14,11 +14,9 @@
 
 namespace vexa {
 
-namespace {
-
-// row[k] -= f × pivot[k] over [first, last): the bulk of every pivot. Cloned for AVX2 where the
-// processor has it (four cells at a time); the clone leaves out FMA, so each cell is rounded
-// exactly as by the plain loop and the results do not depend on the processor.
+// Cloned for AVX2 where the processor has it (four cells at a time); the clone leaves out FMA,
+// so each cell is rounded exactly as by the plain loop and the results do not depend on the
+// processor.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
     !defined(__SANITIZE_ADDRESS__)
 __attribute__((target_clones("avx2", "default")))
@@ -27,6 +25,8 @@ void subtractMultiple(double* __restrict row, const double* __restrict pivot, do
                       int32_t first, int32_t last) {
     for (int32_t k = first; k < last; ++k) row[k] -= f * pivot[k];
 }
+
+namespace {
 
 // The same, keeping the squared length of every column up to date.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
@@ -351,24 +351,33 @@ void TMixObject::DropArtificialColumns() {
     RhsColumn = ColumnCount + 1;
 }
 
-void TMixObject::Solve() {
-    identityColumn_.assign(Basis.begin(), Basis.begin() + RowCount + 1);
-    blocked_.assign(static_cast<size_t>(ColumnCount) + 1, 0);
-    retired_.assign(static_cast<size_t>(RhsColumn) + 1, 0);
-    retireArtificials_ = true;
+void TMixObject::Solve(bool fromBoundedBasis) {
+    if (!fromBoundedBasis) {
+        identityColumn_.assign(Basis.begin(), Basis.begin() + RowCount + 1);
+        blocked_.assign(static_cast<size_t>(ColumnCount) + 1, 0);
+        retired_.assign(static_cast<size_t>(RhsColumn) + 1, 0);
+        retireArtificials_ = true;
+    }
     // Small programmes are solved fastest by the most negative reduced cost; larger ones take
     // several times fewer pivots by the steepest edge, approximated (Devex) up to the size where
     // the exact one pays for keeping every column's length.
-    steepestEdge_ = RowCount >= Options.devexRows;
+    // From the basis of the smaller programme the second phase has (nearly always) nothing
+    // left to do, and is not worth the lengths of every column.
+    steepestEdge_ = !fromBoundedBasis && RowCount >= Options.devexRows;
     exactNorms_ = RowCount >= Options.steepestEdgeRows;
-    // phase 1: the artificial costs set by the construction
-    SimplexStatus status = RunSimplex();
-    Feasible = IsFeasible();
-    if (!Feasible && status == SimplexStatus::ObjectiveReached) {
-        // Stopping at a small objective is only an early exit; an artificial still positive
-        // is judged after phase 1 has really finished.
-        status = RunSimplex(false);
+    SimplexStatus status = SimplexStatus::Optimal;
+    if (fromBoundedBasis) {
+        Feasible = true;  // the basis taken is feasible
+    } else {
+        // phase 1: the artificial costs set by the construction
+        status = RunSimplex();
         Feasible = IsFeasible();
+        if (!Feasible && status == SimplexStatus::ObjectiveReached) {
+            // Stopping at a small objective is only an early exit; an artificial still
+            // positive is judged after phase 1 has really finished.
+            status = RunSimplex(false);
+            Feasible = IsFeasible();
+        }
     }
     noteRunEnd(status, false);
     if (!Feasible && !Options.relaxInfeasible) {

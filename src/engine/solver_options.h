@@ -24,6 +24,10 @@ struct SolverOptions {
     // the exact steepest edge.
     int32_t devexRows = 160;
     int32_t steepestEdgeRows = 300;
+    // The formula is first solved with its ingredient limits as bounds on the columns (a
+    // programme a third of the size on most formulas) and the full tableau brought to the basis
+    // found; off, both phases run on the full tableau.
+    bool boundedColumns = true;
     // Bound on the passes of one simplex run; 0 means 50 × (rows + columns) + 1000.
     int32_t iterationLimit = 0;
     // An infeasible formula is relaxed into its alternative ration with suggestions; off, the

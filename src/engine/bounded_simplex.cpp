@@ -1,0 +1,278 @@
+// The bounded-variable simplex of the smaller programme. A nonbasic column sits at its lower or
+// its upper bound; the entering column moves until a basic variable reaches one of its bounds
+// or the entering column reaches its other bound (then it only flips, no pivot). The basic
+// values are carried from step to step and recomputed from the right-hand side now and then.
+#include "engine/bounded_simplex.h"
+
+#include "engine/mix_math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vexa {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+class BoundedSimplex {
+public:
+    BoundedSimplex(BoundedProgramme& p, const SolverOptions& o)
+        : p_(p), o_(o), m_(p.rows), n_(p.columns) {
+        rowOf_.assign(static_cast<size_t>(n_), -1);
+        atUpper_.assign(static_cast<size_t>(n_), 0);
+        blocked_.assign(static_cast<size_t>(n_), 0);
+        basis_ = p.basis;
+        for (int32_t i = 0; i < m_; ++i) rowOf_[basis_[i]] = i;
+        beta_.assign(static_cast<size_t>(m_), 0.0);
+        column_.assign(static_cast<size_t>(m_), 0.0);
+        d_.assign(static_cast<size_t>(n_), 0.0);
+        limit_ = o.iterationLimit > 0 ? o.iterationLimit : 50LL * (m_ + n_) + 1000;
+        // As on the full tableau: from devexRows rows on, the entering column by Devex weights.
+        devex_ = m_ >= o.devexRows;
+        if (devex_) weight_.assign(static_cast<size_t>(n_), 1.0);
+    }
+
+    BoundedOutcome run() {
+        BoundedOutcome out;
+        // phase 1: the artificial variables' sum
+        cost_.assign(static_cast<size_t>(n_), 0.0);
+        for (int32_t j = 0; j < n_; ++j)
+            if (p_.artificial[j]) cost_[j] = 1.0;
+        out.status = phase();
+        bool feasible = out.status == SimplexStatus::Optimal;
+        for (int32_t i = 0; i < m_ && feasible; ++i)
+            if (p_.artificial[basis_[i]] && beta_[i] > o_.feasibilityTolerance) feasible = false;
+        if (feasible) out.redundant = !driveOutArtificials();
+        if (feasible) {
+            // phase 2: the artificial columns kept at 0 and barred from entering
+            for (int32_t j = 0; j < n_; ++j) {
+                cost_[j] = p_.cost[j];
+                if (p_.artificial[j]) {
+                    p_.upper[j] = 0.0;
+                    blocked_[j] = 1;
+                }
+            }
+            out.status = phase();
+            feasible = out.status == SimplexStatus::Optimal;
+        }
+        out.feasible = feasible;
+        out.basis = basis_;
+        out.atUpper = atUpper_;
+        out.passes = passes_;
+        return out;
+    }
+
+private:
+    // Pivots every artificial variable left basic (at 0, or nearly) out of the basis; false
+    // when a row has no other column to take its place (it repeats the others).
+    bool driveOutArtificials() {
+        bool all = true;
+        for (int32_t i = 0; i < m_; ++i) {
+            if (!p_.artificial[basis_[i]]) continue;
+            const double* ri = p_.row(i);
+            int32_t best = -1;
+            double bestAbs = o_.pivotTolerance;
+            for (int32_t j = 0; j < n_; ++j) {
+                // a fixed column stays where it is fixed
+                if (rowOf_[j] >= 0 || p_.artificial[j] || !(p_.upper[j] > p_.lower[j])) continue;
+                if (std::fabs(ri[j]) > bestAbs) {
+                    bestAbs = std::fabs(ri[j]);
+                    best = j;
+                }
+            }
+            if (best < 0) {
+                all = false;
+                continue;
+            }
+            // the entering column takes up what is left of the artificial's value
+            const double move = beta_[i] / ri[best];
+            for (int32_t k = 0; k < m_; ++k) beta_[k] -= p_.row(k)[best] * move;
+            const double entered = value(best) + move;
+            const int32_t left = basis_[i];
+            pivot(best, i);
+            rowOf_[left] = -1;
+            atUpper_[left] = 0;
+            rowOf_[best] = i;
+            atUpper_[best] = 0;
+            basis_[i] = best;
+            beta_[i] = entered;
+        }
+        return all;
+    }
+
+    double value(int32_t j) const { return atUpper_[j] ? p_.upper[j] : p_.lower[j]; }
+
+    // The basic values from the right-hand side and the nonbasic columns' values.
+    void computeValues() {
+        for (int32_t i = 0; i < m_; ++i) beta_[i] = p_.row(i)[n_];
+        for (int32_t j = 0; j < n_; ++j) {
+            if (rowOf_[j] >= 0) continue;
+            const double v = value(j);
+            if (v == 0.0) continue;
+            for (int32_t i = 0; i < m_; ++i) beta_[i] -= p_.row(i)[j] * v;
+        }
+    }
+
+    void computeReducedCosts() {
+        for (int32_t j = 0; j < n_; ++j) d_[j] = cost_[j];
+        for (int32_t i = 0; i < m_; ++i) {
+            const double cb = cost_[basis_[i]];
+            if (cb != 0.0) subtractMultiple(d_.data(), p_.row(i), cb, 0, n_);
+        }
+    }
+
+    // The column that improves the objective most per unit, or the lowest-numbered one that
+    // improves it at all under Bland's rule; -1 when none.
+    int32_t chooseEntering(bool bland) const {
+        int32_t entering = -1;
+        double best = o_.optimalityTolerance, bestScore = 0.0;
+        for (int32_t j = 0; j < n_; ++j) {
+            if (rowOf_[j] >= 0 || blocked_[j]) continue;
+            const double gain = atUpper_[j] ? d_[j] : -d_[j];
+            if (!(gain > best)) continue;
+            if (!atUpper_[j] && !(p_.upper[j] > p_.lower[j])) continue;  // fixed
+            if (devex_ && !bland) {
+                // improvement per unit of (nearly) the distance moved
+                const double score = gain * gain / weight_[j];
+                if (score > bestScore) {
+                    bestScore = score;
+                    entering = j;
+                }
+                continue;
+            }
+            entering = j;
+            best = gain;
+            if (bland) break;
+        }
+        return entering;
+    }
+
+    SimplexStatus phase() {
+        computeValues();
+        computeReducedCosts();
+        int32_t degenerateRun = 0, sinceFresh = 0;
+        for (;;) {
+            const bool bland = degenerateRun >= o_.degenerateRunLimit;
+            int32_t e = chooseEntering(bland);
+            if (e < 0) {
+                // optimal only on fresh reduced costs
+                computeReducedCosts();
+                e = chooseEntering(bland);
+                if (e < 0) return SimplexStatus::Optimal;
+            }
+            if (passes_ >= limit_) return SimplexStatus::IterationLimit;
+            ++passes_;
+            const double dir = atUpper_[e] ? -1.0 : 1.0;
+            // the ratio test: how far the entering column can move
+            double step = p_.upper[e] - p_.lower[e];
+            int32_t leaving = -1;
+            bool leavesAtUpper = false;
+            double leavingAlpha = 0.0;
+            for (int32_t i = 0; i < m_; ++i) column_[i] = p_.row(i)[e];
+            for (int32_t i = 0; i < m_; ++i) {
+                const double alpha = dir * column_[i];
+                const int32_t b = basis_[i];
+                double room;
+                bool toUpper;
+                if (alpha > o_.pivotTolerance) {
+                    room = std::max(beta_[i] - p_.lower[b], 0.0) / alpha;
+                    toUpper = false;
+                } else if (alpha < -o_.pivotTolerance && p_.upper[b] < kInfinity) {
+                    room = std::max(p_.upper[b] - beta_[i], 0.0) / -alpha;
+                    toUpper = true;
+                } else {
+                    continue;
+                }
+                const bool better =
+                    room < step ||
+                    (room == step && leaving >= 0 &&
+                     (bland ? b < basis_[leaving] : std::fabs(alpha) > leavingAlpha));
+                if (better) {
+                    step = room;
+                    leaving = i;
+                    leavesAtUpper = toUpper;
+                    leavingAlpha = std::fabs(alpha);
+                }
+            }
+            if (leaving < 0 && !(step < kInfinity)) return SimplexStatus::Unbounded;
+            degenerateRun = step == 0.0 ? degenerateRun + 1 : 0;
+            if (step != 0.0)
+                for (int32_t i = 0; i < m_; ++i) beta_[i] -= dir * step * column_[i];
+            if (leaving < 0) {
+                atUpper_[e] = atUpper_[e] ? 0 : 1;  // a bound flip
+                continue;
+            }
+            const double entered = value(e) + dir * step;
+            const int32_t left = basis_[leaving];
+            pivot(e, leaving);
+            rowOf_[left] = -1;
+            atUpper_[left] = leavesAtUpper ? 1 : 0;
+            rowOf_[e] = leaving;
+            atUpper_[e] = 0;
+            basis_[leaving] = e;
+            beta_[leaving] = entered;
+            if (++sinceFresh % 64 == 0) {
+                computeValues();
+                computeReducedCosts();
+            }
+        }
+    }
+
+    void pivot(int32_t e, int32_t r) {
+        double* pr = p_.row(r);
+        const double piv = pr[e];
+        list_.clear();
+        for (int32_t k = 0; k <= n_; ++k) {
+            if (pr[k] == 0.0) continue;
+            pr[k] = SafeDivide(pr[k], piv);
+            if (pr[k] != 0.0) list_.push_back(k);
+        }
+        pr[e] = 1.0;
+        if (devex_) {
+            // a column's reference weight grows with its share of the move
+            const double we = weight_[e];
+            for (const int32_t k : list_)
+                if (k < n_) weight_[k] = std::max(weight_[k], pr[k] * pr[k] * we);
+            const int32_t left = basis_[r];
+            weight_[left] = std::max(weight_[left], 1.0);
+            weight_[e] = 1.0;
+        }
+        const bool dense = list_.size() * 8 > static_cast<size_t>(n_);
+        for (int32_t i = 0; i < m_; ++i) {
+            if (i == r) continue;
+            double* ri = p_.row(i);
+            const double f = ri[e];
+            if (f == 0.0) continue;
+            if (dense)
+                subtractMultiple(ri, pr, f, 0, n_ + 1);
+            else
+                for (const int32_t k : list_) ri[k] -= f * pr[k];
+            ri[e] = 0.0;
+        }
+        const double de = d_[e];
+        if (de != 0.0)
+            for (const int32_t k : list_)
+                if (k < n_) d_[k] -= de * pr[k];
+        d_[e] = 0.0;
+    }
+
+    BoundedProgramme& p_;
+    const SolverOptions& o_;
+    int32_t m_, n_;
+    int64_t limit_ = 0, passes_ = 0;
+    std::vector<int32_t> basis_, rowOf_, list_;
+    std::vector<char> atUpper_, blocked_;
+    std::vector<double> beta_, d_, cost_, weight_;
+    std::vector<double> column_;  // the entering column, gathered from the rows
+    bool devex_ = false;
+};
+
+}  // namespace
+
+BoundedOutcome solveBounded(BoundedProgramme& p, const SolverOptions& options) {
+    return BoundedSimplex(p, options).run();
+}
+
+}  // namespace vexa
