@@ -125,6 +125,7 @@ bool TMixObject::solveAndExtract() {
         fromBasis = takeBoundedBasis();
         if (!fromBasis && boundedTouched_) buildProgramme();
     }
+    BoundedStart = fromBasis;
     Solve(fromBasis);
     const bool solved = Feasible;
     keepWarmState();

@@ -285,6 +285,9 @@ public:
     Clock Now = [] { return std::chrono::system_clock::now(); };
     // Passes made by the simplex in this run (all phases), for diagnostics and benchmarks.
     int64_t PivotCount = 0;
+    // The last programme was started from the optimal basis of its smaller programme (the
+    // ingredient limits as column bounds), for diagnostics and tests.
+    bool BoundedStart = false;
 
 protected:
     // The header both descendants print: title block, then database, group, formula and the
