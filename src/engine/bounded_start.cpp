@@ -67,7 +67,6 @@ bool TMixObject::takeBoundedBasis() {
     // Columns: the ingredients, then each row's slack or surplus and its artificial.
     std::vector<int32_t> full(static_cast<size_t>(n));
     for (int32_t k = 1; k <= n; ++k) full[static_cast<size_t>(k - 1)] = k;
-    std::vector<int32_t> start(rows.size());
     std::vector<int32_t> slackOf(rows.size(), -1);
     for (size_t r = 0; r < rows.size(); ++r) {
         const int32_t i = rows[r];

@@ -157,9 +157,6 @@ Formula TMixObject2::readModel(bool standalone) {
         }
     }
     std::sort(nutrients.begin(), nutrients.end());
-    auto kept = [&](int32_t code) {
-        return std::binary_search(nutrients.begin(), nutrients.end(), code);
-    };
     f.ingredients.reserve(ingredientRows_.size());
     for (const RestrictionBounds& b : ingredientRows_) {
         FormulaIngredient i;
@@ -169,12 +166,16 @@ Formula TMixObject2::readModel(bool standalone) {
         if (standalone) i.name = dm_.NombreDe(kNameIngredient, b.code);
         i.type = cache.ingredientType(b.code);
         // One walk of the stored values (in nutrient order) gives the price, the dry matter
-        // and the values the programme reads; a value stored twice counts once, the first.
+        // and the values the programme reads, beside a walk of the nutrients read (in the same
+        // order); a value stored twice counts once, the first.
         bool price = false, dryMatter = false;
+        auto read = nutrients.begin();
         for (const auto& [nut, value] : cache.valuesOf(b.code)) {
             if (nut == PriceNutrient && !price) i.price = value, price = true;
             if (nut == DryMatterNutrient && !dryMatter) i.dryMatter = value, dryMatter = true;
-            if (!value.isZero() && kept(nut)) i.values.emplace_hint(i.values.end(), nut, value);
+            while (read != nutrients.end() && *read < nut) ++read;
+            if (read != nutrients.end() && *read == nut && !value.isZero())
+                i.values.emplace_hint(i.values.end(), nut, value);
         }
         f.ingredients.push_back(std::move(i));
     }
