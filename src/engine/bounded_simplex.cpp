@@ -25,6 +25,8 @@ public:
         blocked_.assign(static_cast<size_t>(n_), 0);
         basis_ = p.basis;
         for (int32_t i = 0; i < m_; ++i) rowOf_[basis_[i]] = i;
+        sense_.assign(static_cast<size_t>(n_), 0.0);
+        for (int32_t j = 0; j < n_; ++j) setSense(j);
         beta_.assign(static_cast<size_t>(m_), 0.0);
         column_.assign(static_cast<size_t>(m_), 0.0);
         d_.assign(static_cast<size_t>(n_), 0.0);
@@ -53,6 +55,7 @@ public:
                     p_.upper[j] = 0.0;
                     blocked_[j] = 1;
                 }
+                setSense(j);
             }
             out.status = phase();
             feasible = out.status == SimplexStatus::Optimal;
@@ -98,6 +101,8 @@ private:
             atUpper_[best] = 0;
             basis_[i] = best;
             beta_[i] = entered;
+            setSense(left);
+            setSense(best);
         }
         return all;
     }
@@ -127,26 +132,41 @@ private:
     // improves it at all under Bland's rule; -1 when none.
     int32_t chooseEntering(bool bland) const {
         int32_t entering = -1;
-        double best = o_.optimalityTolerance, bestScore = 0.0;
-        for (int32_t j = 0; j < n_; ++j) {
-            if (rowOf_[j] >= 0 || blocked_[j]) continue;
-            const double gain = atUpper_[j] ? d_[j] : -d_[j];
-            if (!(gain > best)) continue;
-            if (!atUpper_[j] && !(p_.upper[j] > p_.lower[j])) continue;  // fixed
-            if (devex_ && !bland) {
-                // improvement per unit of (nearly) the distance moved
+        const double* sense = sense_.data();
+        const double* d = d_.data();
+        if (devex_ && !bland) {
+            // improvement per unit of (nearly) the distance moved
+            double bestScore = 0.0;
+            for (int32_t j = 0; j < n_; ++j) {
+                const double gain = sense[j] * d[j];
+                if (!(gain > o_.optimalityTolerance)) continue;
                 const double score = gain * gain / weight_[j];
                 if (score > bestScore) {
                     bestScore = score;
                     entering = j;
                 }
-                continue;
             }
-            entering = j;
-            best = gain;
-            if (bland) break;
+            return entering;
+        }
+        double best = o_.optimalityTolerance;
+        for (int32_t j = 0; j < n_; ++j) {
+            const double gain = sense[j] * d[j];
+            if (gain > best) {
+                entering = j;
+                best = gain;
+                if (bland) break;
+            }
         }
         return entering;
+    }
+
+    // How column j's reduced cost counts as a gain: +1 at its upper bound (it can come down),
+    // -1 at its lower bound with room to go up, 0 when it cannot enter (basic, barred, fixed).
+    void setSense(int32_t j) {
+        double s = 0.0;
+        if (rowOf_[j] < 0 && !blocked_[j])
+            s = atUpper_[j] ? 1.0 : (p_.upper[j] > p_.lower[j] ? -1.0 : 0.0);
+        sense_[j] = s;
     }
 
     SimplexStatus phase() {
@@ -202,6 +222,7 @@ private:
                 for (int32_t i = 0; i < m_; ++i) beta_[i] -= dir * step * column_[i];
             if (leaving < 0) {
                 atUpper_[e] = atUpper_[e] ? 0 : 1;  // a bound flip
+                setSense(e);
                 continue;
             }
             const double entered = value(e) + dir * step;
@@ -213,6 +234,8 @@ private:
             atUpper_[e] = 0;
             basis_[leaving] = e;
             beta_[leaving] = entered;
+            setSense(left);
+            setSense(e);
             if (++sinceFresh % 64 == 0) {
                 computeValues();
                 computeReducedCosts();
@@ -223,13 +246,17 @@ private:
     void pivot(int32_t e, int32_t r) {
         double* pr = p_.row(r);
         const double piv = pr[e];
-        list_.clear();
-        for (int32_t k = 0; k <= n_; ++k) {
-            if (pr[k] == 0.0) continue;
-            pr[k] = SafeDivide(pr[k], piv);
-            if (pr[k] != 0.0) list_.push_back(k);
-        }
+        divideRow(pr, piv, 0, n_ + 1);
         pr[e] = 1.0;
+        // the nonzero cells of the pivot row, written without a check per cell
+        list_.resize(static_cast<size_t>(n_) + 1);
+        int32_t* out = list_.data();
+        size_t count = 0;
+        for (int32_t k = 0; k <= n_; ++k) {
+            out[count] = k;
+            count += pr[k] != 0.0 ? 1 : 0;
+        }
+        list_.resize(count);
         if (devex_) {
             // a column's reference weight grows with its share of the move
             const double we = weight_[e];
@@ -265,7 +292,9 @@ private:
     std::vector<int32_t> basis_, rowOf_, list_;
     std::vector<char> atUpper_, blocked_;
     std::vector<double> beta_, d_, cost_, weight_;
-    std::vector<double> column_;  // the entering column, gathered from the rows
+    std::vector<double> column_;
+    std::vector<double>
+        sense_;  // per column, as setSense gives it  // the entering column, gathered from the rows
     bool devex_ = false;
 };
 

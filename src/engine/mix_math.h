@@ -23,6 +23,9 @@ inline double SafeDivide(double x, double y) {
 void subtractMultiple(double* __restrict row, const double* __restrict pivot, double f,
                       int32_t first, int32_t last);
 
+// row[k] ÷= divisor over [first, last), each cell as SafeDivide gives it (divisor not 0).
+void divideRow(double* __restrict row, double divisor, int32_t first, int32_t last);
+
 // a ÷ b rounded to Fixed4; 0 on a zero divisor, underflow or other fault, 1 000 000 000 on
 // overflow.
 Fixed4 CurrencyRatio(Fixed4 a, Fixed4 b);

@@ -26,6 +26,21 @@ void subtractMultiple(double* __restrict row, const double* __restrict pivot, do
     for (int32_t k = first; k < last; ++k) row[k] -= f * pivot[k];
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_ADDRESS__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void divideRow(double* __restrict row, double divisor, int32_t first, int32_t last) {
+    for (int32_t k = first; k < last; ++k) {
+        // as SafeDivide: a quotient that is not a normal finite number counts as 0
+        const double q = row[k] / divisor;
+        const double a = std::fabs(q);
+        row[k] = a >= std::numeric_limits<double>::min() && a <= std::numeric_limits<double>::max()
+                     ? q
+                     : 0.0;
+    }
+}
+
 namespace {
 
 // The same, keeping the squared length of every column up to date.
