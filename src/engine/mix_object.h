@@ -381,6 +381,10 @@ private:
     std::vector<int32_t> basisRow_;
     std::vector<int32_t> degenerateRows_;
     std::vector<int32_t> enteringBeyond_[2];
+    // While RangePrices runs: per side and basic ingredient column, the first step of its price
+    // and the column entering there, from one scan of its row on the final tableau.
+    std::vector<double> firstStep_[2];
+    std::vector<int32_t> firstEntering_[2];
     // The share of ingredient column k once column `entering` has come into the basis (the
     // ratio test's step); NaN when nothing bounds the step.
     double shareAfterEntering(int32_t k, int32_t entering) const;

@@ -69,6 +69,12 @@ double TMixObject::priceRangeEnd(int32_t k, int dir, double* shareBeyond, int32_
             if (dir > 0) break;
             step = std::max(ReducedCost[k], 0.0);
             entering = k;
+        } else if (!copied && !firstStep_[0].empty()) {
+            // the final tableau's row, scanned once for both directions by RangePrices
+            const int side = dir > 0 ? 1 : 0;
+            step = firstStep_[side][static_cast<size_t>(k)];
+            entering = firstEntering_[side][static_cast<size_t>(k)];
+            if (entering == 0) break;
         } else {
             const double* tr = Tableau.rowData(row);
             for (int32_t j = 1; j <= structural; ++j) {
@@ -147,6 +153,36 @@ void TMixObject::RangePrices() {
         if (Basis[i] >= 0 && Basis[i] <= RhsColumn) basisRow_[static_cast<size_t>(Basis[i])] = i;
         if (!(Tableau(RhsColumn, i) > Options.zeroTolerance)) degenerateRows_.push_back(i);
     }
+    // The first step each way of every basic ingredient, from one scan of its row: the column
+    // whose reduced cost reaches 0 first as the price moves down (side 0) or up (side 1).
+    const int32_t structural = IngredientCount + SlackCount;
+    const double tol = Options.pivotTolerance;
+    for (int side : {0, 1}) {
+        firstStep_[side].assign(static_cast<size_t>(IngredientCount) + 1, kInfinity);
+        firstEntering_[side].assign(static_cast<size_t>(IngredientCount) + 1, 0);
+    }
+    for (int32_t k = 1; k <= IngredientCount; ++k) {
+        const int32_t row = basisRow_[static_cast<size_t>(k)];
+        if (row == 0) continue;
+        const double* tr = Tableau.rowData(row);
+        double down = kInfinity, up = kInfinity;
+        int32_t enterDown = 0, enterUp = 0;
+        for (int32_t j = 1; j <= structural; ++j) {
+            if (j == k || blocked_[j]) continue;
+            const double a = tr[j];
+            if (a > tol) {
+                const double q = std::max(ReducedCost[j], 0.0) / a;
+                if (q < up) up = q, enterUp = j;
+            } else if (-a > tol) {
+                const double q = std::max(ReducedCost[j], 0.0) / -a;
+                if (q < down) down = q, enterDown = j;
+            }
+        }
+        firstStep_[0][static_cast<size_t>(k)] = down;
+        firstEntering_[0][static_cast<size_t>(k)] = enterDown;
+        firstStep_[1][static_cast<size_t>(k)] = up;
+        firstEntering_[1][static_cast<size_t>(k)] = enterUp;
+    }
     for (int32_t k = 1; k <= IngredientCount; ++k) {
         PriceRange[0][k] =
             Cost[k] - priceRangeEnd(k, -1, &shareBeyond_[0][k], &enteringBeyond_[0][k]);
@@ -154,6 +190,10 @@ void TMixObject::RangePrices() {
             Cost[k] + priceRangeEnd(k, +1, &shareBeyond_[1][k], &enteringBeyond_[1][k]);
     }
     PivotCount = pivots;
+    for (int side : {0, 1}) {
+        firstStep_[side].clear();
+        firstEntering_[side].clear();
+    }
 }
 
 void TMixObject::ComputeRowValues() {
