@@ -92,17 +92,7 @@ private:
             // the entering column takes up what is left of the artificial's value
             const double move = beta_[i] / ri[best];
             for (int32_t k = 0; k < m_; ++k) beta_[k] -= p_.row(k)[best] * move;
-            const double entered = value(best) + move;
-            const int32_t left = basis_[i];
-            pivot(best, i);
-            rowOf_[left] = -1;
-            atUpper_[left] = 0;
-            rowOf_[best] = i;
-            atUpper_[best] = 0;
-            basis_[i] = best;
-            beta_[i] = entered;
-            setSense(left);
-            setSense(best);
+            enterBasis(best, i, value(best) + move, false);
         }
         return all;
     }
@@ -225,22 +215,27 @@ private:
                 setSense(e);
                 continue;
             }
-            const double entered = value(e) + dir * step;
-            const int32_t left = basis_[leaving];
-            pivot(e, leaving);
-            rowOf_[left] = -1;
-            atUpper_[left] = leavesAtUpper ? 1 : 0;
-            rowOf_[e] = leaving;
-            atUpper_[e] = 0;
-            basis_[leaving] = e;
-            beta_[leaving] = entered;
-            setSense(left);
-            setSense(e);
+            enterBasis(e, leaving, value(e) + dir * step, leavesAtUpper);
             if (++sinceFresh % 64 == 0) {
                 computeValues();
                 computeReducedCosts();
             }
         }
+    }
+
+    // Column e becomes basic in row r at value `entered`; the column it replaces leaves at its
+    // upper bound or its lower one.
+    void enterBasis(int32_t e, int32_t r, double entered, bool leftAtUpper) {
+        const int32_t left = basis_[r];
+        pivot(e, r);
+        rowOf_[left] = -1;
+        atUpper_[left] = leftAtUpper ? 1 : 0;
+        rowOf_[e] = r;
+        atUpper_[e] = 0;
+        basis_[r] = e;
+        beta_[r] = entered;
+        setSense(left);
+        setSense(e);
     }
 
     void pivot(int32_t e, int32_t r) {
@@ -292,9 +287,8 @@ private:
     std::vector<int32_t> basis_, rowOf_, list_;
     std::vector<char> atUpper_, blocked_;
     std::vector<double> beta_, d_, cost_, weight_;
-    std::vector<double> column_;
-    std::vector<double>
-        sense_;  // per column, as setSense gives it  // the entering column, gathered from the rows
+    std::vector<double> column_;  // the entering column, gathered from the rows
+    std::vector<double> sense_;   // per column, as setSense gives it
     bool devex_ = false;
 };
 

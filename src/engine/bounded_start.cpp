@@ -77,16 +77,20 @@ bool TMixObject::takeBoundedBasis() {
         if (IsArtificialColumn(Basis[i])) full.push_back(Basis[i]);
     }
     // A row whose starting basic variable would be negative once the ingredients sit at their
-    // minimums is turned round; one without a column to start it then gets an artificial.
+    // minimums is turned round: it starts on its surplus, or on an artificial of its own where
+    // it has none.
+    enum class Start : char { AsLaidOut, Surplus, Artificial };
     const int32_t m = static_cast<int32_t>(rows.size());
-    std::vector<double> residual(rows.size());
+    std::vector<Start> start(rows.size(), Start::AsLaidOut);
     int32_t extra = 0;
     for (size_t r = 0; r < rows.size(); ++r) {
         const double* t = Tableau.rowData(rows[r]);
         double v = t[RhsColumn];
         for (int32_t k = 1; k <= n; ++k) v -= t[k] * limits[static_cast<size_t>(k)].lower;
-        residual[r] = v;
-        if (v < 0.0 && !(slackOf[r] >= 0 && Tableau(RowSlack[rows[r]], rows[r]) < 0.0)) ++extra;
+        if (!(v < 0.0)) continue;
+        const bool surplus = slackOf[r] >= 0 && t[RowSlack[rows[r]]] < 0.0;
+        start[r] = surplus ? Start::Surplus : Start::Artificial;
+        if (!surplus) ++extra;
     }
     BoundedProgramme p;
     p.rows = m;
@@ -113,19 +117,23 @@ bool TMixObject::takeBoundedBasis() {
         const int32_t i = rows[r];
         const double* t = Tableau.rowData(i);
         double* q = p.row(r);
-        const double sign = residual[r] < 0.0 ? -1.0 : 1.0;
+        const double sign = start[r] == Start::AsLaidOut ? 1.0 : -1.0;
         for (int32_t k = 1; k <= n; ++k) q[k - 1] = sign * t[k];
         if (RowSlack[i] > 0) q[local[RowSlack[i]]] = sign * t[RowSlack[i]];
         if (IsArtificialColumn(Basis[i])) q[local[Basis[i]]] = sign * t[Basis[i]];
         q[p.columns] = sign * t[RhsColumn];
-        if (sign > 0.0) {
-            p.basis[r] = local[Basis[i]];
-        } else if (slackOf[r] >= 0 && q[slackOf[r]] > 0.0) {
-            p.basis[r] = slackOf[r];  // a surplus turned round
-        } else {
-            q[nextExtra] = 1.0;
-            p.artificial[nextExtra] = 1;
-            p.basis[r] = nextExtra++;
+        switch (start[r]) {
+            case Start::AsLaidOut:
+                p.basis[r] = local[Basis[i]];
+                break;
+            case Start::Surplus:
+                p.basis[r] = slackOf[r];
+                break;
+            case Start::Artificial:
+                q[nextExtra] = 1.0;
+                p.artificial[nextExtra] = 1;
+                p.basis[r] = nextExtra++;
+                break;
         }
     }
     const BoundedOutcome out = solveBounded(p, Options);
@@ -139,11 +147,7 @@ bool TMixObject::takeBoundedBasis() {
     // other rows hold the smaller programme's basic columns, their rows as it left them with
     // each ingredient sitting at a limit replaced by what its limit row makes it.
     boundedTouched_ = true;
-    identityColumn_.assign(Basis.begin(), Basis.begin() + RowCount + 1);
-    blocked_.assign(static_cast<size_t>(ColumnCount) + 1, 0);
-    retired_.assign(static_cast<size_t>(RhsColumn) + 1, 0);
-    retireArtificials_ = true;
-    trackNorms_ = false;
+    startSolve();
     std::vector<int32_t> basicRow(static_cast<size_t>(n) + 1, -1);  // row in the smaller one
     for (int32_t r = 0; r < m; ++r)
         if (out.basis[r] < n) basicRow[static_cast<size_t>(out.basis[r]) + 1] = r;

@@ -327,6 +327,9 @@ private:
     // whether the tableau was already changed and must be laid out again.
     bool takeBoundedBasis();
     bool boundedTouched_ = false;
+    // The state a solve starts from: the columns that start basic in each row (identity), no
+    // column barred or retired.
+    void startSolve();
     // Builds the programme, solves it and extracts the ration; true when the programme itself
     // was met (before the ration's rounding is checked).
     bool solveAndExtract();
@@ -385,6 +388,9 @@ private:
     // and the column entering there, from one scan of its row on the final tableau.
     std::vector<double> firstStep_[2];
     std::vector<int32_t> firstEntering_[2];
+    // One scan of basic ingredient k's row: the step of its price down (side 0) and up (side
+    // 1) until another column's reduced cost reaches 0, and that column (0: none).
+    void firstStepsOf(int32_t k, int32_t row, double step[2], int32_t entering[2]) const;
     // The share of ingredient column k once column `entering` has come into the basis (the
     // ratio test's step); NaN when nothing bounds the step.
     double shareAfterEntering(int32_t k, int32_t entering) const;

@@ -42,7 +42,6 @@ double TMixObject::ShareBeyond(int side, int32_t k) {
 double TMixObject::priceRangeEnd(int32_t k, int dir, double* shareBeyond, int32_t* enteringBeyond) {
     if (shareBeyond) *shareBeyond = std::numeric_limits<double>::quiet_NaN();
     if (enteringBeyond) *enteringBeyond = 0;
-    const int32_t structural = IngredientCount + SlackCount;
     const double tol = Options.pivotTolerance;
     // The final tableau is only copied when a degenerate vertex has to be walked (into storage
     // kept for the whole run: a fresh block for each ingredient costs more than the copy).
@@ -69,23 +68,18 @@ double TMixObject::priceRangeEnd(int32_t k, int dir, double* shareBeyond, int32_
             if (dir > 0) break;
             step = std::max(ReducedCost[k], 0.0);
             entering = k;
-        } else if (!copied && !firstStep_[0].empty()) {
-            // the final tableau's row, scanned once for both directions by RangePrices
-            const int side = dir > 0 ? 1 : 0;
-            step = firstStep_[side][static_cast<size_t>(k)];
-            entering = firstEntering_[side][static_cast<size_t>(k)];
-            if (entering == 0) break;
         } else {
-            const double* tr = Tableau.rowData(row);
-            for (int32_t j = 1; j <= structural; ++j) {
-                if (j == k || blocked_[j]) continue;
-                const double a = dir * tr[j];
-                if (!(a > tol)) continue;
-                const double q = std::max(ReducedCost[j], 0.0) / a;
-                if (q < step) {
-                    step = q;
-                    entering = j;
-                }
+            // the final tableau's row was scanned by RangePrices; a walked vertex's is scanned here
+            const int side = dir > 0 ? 1 : 0;
+            if (!copied && !firstStep_[0].empty()) {
+                step = firstStep_[side][static_cast<size_t>(k)];
+                entering = firstEntering_[side][static_cast<size_t>(k)];
+            } else {
+                double steps[2];
+                int32_t enters[2];
+                firstStepsOf(k, row, steps, enters);
+                step = steps[side];
+                entering = enters[side];
             }
             if (entering == 0) break;
         }
@@ -139,6 +133,26 @@ void TMixObject::openPriceRanges(double low, double high) {
     }
 }
 
+void TMixObject::firstStepsOf(int32_t k, int32_t row, double step[2], int32_t entering[2]) const {
+    const int32_t structural = IngredientCount + SlackCount;
+    const double tol = Options.pivotTolerance;
+    const double* tr = Tableau.rowData(row);
+    step[0] = step[1] = kInfinity;
+    entering[0] = entering[1] = 0;
+    for (int32_t j = 1; j <= structural; ++j) {
+        if (j == k || blocked_[j]) continue;
+        // a cell above 0 bounds the move up, one below 0 the move down
+        const double a = tr[j];
+        const int side = a > tol ? 1 : (-a > tol ? 0 : -1);
+        if (side < 0) continue;
+        const double q = std::max(ReducedCost[j], 0.0) / (side == 1 ? a : -a);
+        if (q < step[side]) {
+            step[side] = q;
+            entering[side] = j;
+        }
+    }
+}
+
 void TMixObject::RangePrices() {
     openPriceRanges(0.0, 0.0);
     std::copy(SavedReducedCost.begin(), SavedReducedCost.begin() + RhsColumn + 1,
@@ -153,10 +167,7 @@ void TMixObject::RangePrices() {
         if (Basis[i] >= 0 && Basis[i] <= RhsColumn) basisRow_[static_cast<size_t>(Basis[i])] = i;
         if (!(Tableau(RhsColumn, i) > Options.zeroTolerance)) degenerateRows_.push_back(i);
     }
-    // The first step each way of every basic ingredient, from one scan of its row: the column
-    // whose reduced cost reaches 0 first as the price moves down (side 0) or up (side 1).
-    const int32_t structural = IngredientCount + SlackCount;
-    const double tol = Options.pivotTolerance;
+    // The first step each way of every basic ingredient on the final tableau.
     for (int side : {0, 1}) {
         firstStep_[side].assign(static_cast<size_t>(IngredientCount) + 1, kInfinity);
         firstEntering_[side].assign(static_cast<size_t>(IngredientCount) + 1, 0);
@@ -164,24 +175,13 @@ void TMixObject::RangePrices() {
     for (int32_t k = 1; k <= IngredientCount; ++k) {
         const int32_t row = basisRow_[static_cast<size_t>(k)];
         if (row == 0) continue;
-        const double* tr = Tableau.rowData(row);
-        double down = kInfinity, up = kInfinity;
-        int32_t enterDown = 0, enterUp = 0;
-        for (int32_t j = 1; j <= structural; ++j) {
-            if (j == k || blocked_[j]) continue;
-            const double a = tr[j];
-            if (a > tol) {
-                const double q = std::max(ReducedCost[j], 0.0) / a;
-                if (q < up) up = q, enterUp = j;
-            } else if (-a > tol) {
-                const double q = std::max(ReducedCost[j], 0.0) / -a;
-                if (q < down) down = q, enterDown = j;
-            }
+        double steps[2];
+        int32_t enters[2];
+        firstStepsOf(k, row, steps, enters);
+        for (int side : {0, 1}) {
+            firstStep_[side][static_cast<size_t>(k)] = steps[side];
+            firstEntering_[side][static_cast<size_t>(k)] = enters[side];
         }
-        firstStep_[0][static_cast<size_t>(k)] = down;
-        firstEntering_[0][static_cast<size_t>(k)] = enterDown;
-        firstStep_[1][static_cast<size_t>(k)] = up;
-        firstEntering_[1][static_cast<size_t>(k)] = enterUp;
     }
     for (int32_t k = 1; k <= IngredientCount; ++k) {
         PriceRange[0][k] =

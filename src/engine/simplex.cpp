@@ -366,13 +366,15 @@ void TMixObject::DropArtificialColumns() {
     RhsColumn = ColumnCount + 1;
 }
 
+void TMixObject::startSolve() {
+    identityColumn_.assign(Basis.begin(), Basis.begin() + RowCount + 1);
+    blocked_.assign(static_cast<size_t>(ColumnCount) + 1, 0);
+    retired_.assign(static_cast<size_t>(RhsColumn) + 1, 0);
+    retireArtificials_ = true;
+}
+
 void TMixObject::Solve(bool fromBoundedBasis) {
-    if (!fromBoundedBasis) {
-        identityColumn_.assign(Basis.begin(), Basis.begin() + RowCount + 1);
-        blocked_.assign(static_cast<size_t>(ColumnCount) + 1, 0);
-        retired_.assign(static_cast<size_t>(RhsColumn) + 1, 0);
-        retireArtificials_ = true;
-    }
+    if (!fromBoundedBasis) startSolve();  // takeBoundedBasis started it
     // Small programmes are solved fastest by the most negative reduced cost; larger ones take
     // several times fewer pivots by the steepest edge, approximated (Devex) up to the size where
     // the exact one pays for keeping every column's length.

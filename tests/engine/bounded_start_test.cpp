@@ -25,20 +25,19 @@ struct Outcome {
 };
 
 Outcome run(const Formula& f, bool boundedColumns) {
-    MemoryReportDocument doc;
-    MemoryMixObject mix(doc, f);
-    mix.Options.boundedColumns = boundedColumns;
-    mix.Mix();
-    mix.WriteSolution();
-    mix.WriteNutrientContribution(false);
-    mix.WriteNutrientContribution(true);
-    mix.WriteIngredientSensitivity();
-    mix.WriteNutrientSensitivity();
-    mix.WritePriceSensitivity();
-    mix.WritePriceEntries();
-    mix.WriteRatioSection();
-    mix.WriteDiagnosis();
-    return {mix.Feasible, mix.BoundedStart, doc.Text()};
+    test::MixRun r(f);
+    r->Options.boundedColumns = boundedColumns;
+    r.go();
+    r->WriteSolution();
+    r->WriteNutrientContribution(false);
+    r->WriteNutrientContribution(true);
+    r->WriteIngredientSensitivity();
+    r->WriteNutrientSensitivity();
+    r->WritePriceSensitivity();
+    r->WritePriceEntries();
+    r->WriteRatioSection();
+    r->WriteDiagnosis();
+    return {r->Feasible, r->BoundedStart, r.doc.Text()};
 }
 
 // Two report texts that agree line by line, a number allowed to differ by one unit of the
