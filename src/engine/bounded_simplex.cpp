@@ -38,12 +38,32 @@ public:
 
     BoundedOutcome run() {
         BoundedOutcome out;
-        // phase 1: the artificial variables' sum
-        cost_.assign(static_cast<size_t>(n_), 0.0);
-        for (int32_t j = 0; j < n_; ++j)
-            if (p_.artificial[j]) cost_[j] = 1.0;
-        out.status = phase();
-        bool feasible = out.status == SimplexStatus::Optimal;
+        bool feasible;
+        if (p_.dualStart) {
+            // the dual simplex, from each column at the bound its price favours; an artificial
+            // may only leave, at 0
+            cost_.assign(p_.cost.begin(), p_.cost.end());
+            for (int32_t j = 0; j < n_; ++j) {
+                if (p_.artificial[j]) {
+                    cost_[j] = 0.0;
+                    p_.upper[j] = 0.0;
+                    blocked_[j] = 1;
+                } else if (cost_[j] < 0.0 && rowOf_[j] < 0) {
+                    atUpper_[j] = 1;
+                }
+                setSense(j);
+            }
+            out.status = dualPhase();
+            out.dualPasses = passes_;
+            feasible = out.status == SimplexStatus::Optimal;
+        } else {
+            // phase 1: the artificial variables' sum
+            cost_.assign(static_cast<size_t>(n_), 0.0);
+            for (int32_t j = 0; j < n_; ++j)
+                if (p_.artificial[j]) cost_[j] = 1.0;
+            out.status = phase();
+            feasible = out.status == SimplexStatus::Optimal;
+        }
         for (int32_t i = 0; i < m_ && feasible; ++i)
             if (p_.artificial[basis_[i]] && beta_[i] > o_.feasibilityTolerance) feasible = false;
         if (feasible) out.redundant = !driveOutArtificials();
@@ -97,16 +117,104 @@ private:
         return all;
     }
 
+    // The dual simplex: each pass takes the row whose basic value is furthest out of its
+    // bounds, brings that value to the bound it passed and lets in the column whose reduced
+    // cost reaches 0 first (of near ties, the one with the largest coefficient in the row), so
+    // the reduced costs stay those of an optimum. Optimal once every basic value is within its
+    // bounds; Unbounded when a row cannot be mended (the programme is infeasible).
+    SimplexStatus dualPhase() {
+        computeValues();
+        computeReducedCosts();
+        for (int32_t j = 0; j < n_; ++j)
+            if (sense_[j] * d_[j] > o_.optimalityTolerance) return SimplexStatus::Unbounded;
+        const bool devex = devex_;
+        devex_ = false;  // the primal's pricing weights are not kept by these passes
+        int32_t sinceFresh = 0;
+        SimplexStatus status = SimplexStatus::Optimal;
+        for (;;) {
+            // The row out of bounds furthest for the length of its row of the basis's inverse
+            // (the dual steepest edge: the columns the run started on hold that inverse).
+            int32_t r = -1;
+            bool below = false;
+            double worst = 0.0;
+            for (int32_t i = 0; i < m_; ++i) {
+                const int32_t b = basis_[i];
+                const double under = p_.lower[b] - beta_[i], over = beta_[i] - p_.upper[b];
+                const double out = std::max(under, over);
+                if (!(out > o_.feasibilityTolerance)) continue;
+                const double* ri = p_.row(i);
+                double norm = 0.0;
+                for (const int32_t k : p_.basis) norm += ri[k] * ri[k];
+                const double score = out * out / norm;
+                if (score > worst) {
+                    worst = score;
+                    r = i;
+                    below = under > over;
+                }
+            }
+            if (r < 0) break;
+            if (passes_ >= limit_) {
+                status = SimplexStatus::IterationLimit;
+                break;
+            }
+            ++passes_;
+            const double* pr = p_.row(r);
+            // A column moving by one unit in its free direction (up from its lower bound, down
+            // from its upper) moves the row's basic value by -coefficient × direction; it
+            // mends the row where that goes the right way. Its reduced cost then falls toward
+            // 0 by `gain` per unit of the dual step.
+            const double want = below ? 1.0 : -1.0;
+            // the columns that mend the row, each with its gain and its reduced cost's room
+            candidates_.clear();
+            double bound = kInfinity;
+            for (int32_t j = 0; j < n_; ++j) {
+                const double s = sense_[j] * want;
+                const double gain = s * pr[j];
+                if (!(gain > o_.pivotTolerance)) continue;
+                const double room = std::max(-sense_[j] * d_[j], 0.0);
+                candidates_.push_back({j, gain, room});
+                bound = std::min(bound, (room + o_.optimalityTolerance) / gain);
+            }
+            int32_t q = -1;
+            double best = 0.0;
+            for (const Candidate& c : candidates_) {
+                if (c.room / c.gain <= bound && c.gain > best) {
+                    best = c.gain;
+                    q = c.column;
+                }
+            }
+            if (q < 0) {
+                status = SimplexStatus::Unbounded;
+                break;
+            }
+            const int32_t b = basis_[r];
+            const double target = below ? p_.lower[b] : p_.upper[b];
+            const double move = (beta_[r] - target) / pr[q];
+            for (int32_t i = 0; i < m_; ++i) column_[i] = p_.row(i)[q];
+            for (int32_t i = 0; i < m_; ++i) beta_[i] -= column_[i] * move;
+            enterBasis(q, r, value(q) + move, !below);
+            if (++sinceFresh % 64 == 0) {
+                computeValues();
+                computeReducedCosts();
+            }
+        }
+        devex_ = devex;
+        return status;
+    }
+
     double value(int32_t j) const { return atUpper_[j] ? p_.upper[j] : p_.lower[j]; }
 
     // The basic values from the right-hand side and the nonbasic columns' values.
     void computeValues() {
-        for (int32_t i = 0; i < m_; ++i) beta_[i] = p_.row(i)[n_];
-        for (int32_t j = 0; j < n_; ++j) {
-            if (rowOf_[j] >= 0) continue;
-            const double v = value(j);
-            if (v == 0.0) continue;
-            for (int32_t i = 0; i < m_; ++i) beta_[i] -= p_.row(i)[j] * v;
+        nonbasic_.assign(static_cast<size_t>(n_), 0.0);
+        for (int32_t j = 0; j < n_; ++j)
+            if (rowOf_[j] < 0) nonbasic_[j] = value(j);
+        const double* x = nonbasic_.data();
+        for (int32_t i = 0; i < m_; ++i) {
+            const double* ri = p_.row(i);
+            double sum = 0.0;
+            for (int32_t j = 0; j < n_; ++j) sum += ri[j] * x[j];
+            beta_[i] = ri[n_] - sum;
         }
     }
 
@@ -287,8 +395,14 @@ private:
     std::vector<int32_t> basis_, rowOf_, list_;
     std::vector<char> atUpper_, blocked_;
     std::vector<double> beta_, d_, cost_, weight_;
-    std::vector<double> column_;  // the entering column, gathered from the rows
-    std::vector<double> sense_;   // per column, as setSense gives it
+    std::vector<double> nonbasic_;  // each column's value where it is not basic, else 0
+    std::vector<double> column_;    // the entering column, gathered from the rows
+    struct Candidate {
+        int32_t column;
+        double gain, room;
+    };
+    std::vector<Candidate> candidates_;  // of the dual ratio test
+    std::vector<double> sense_;          // per column, as setSense gives it
     bool devex_ = false;
 };
 

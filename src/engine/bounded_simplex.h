@@ -20,6 +20,11 @@ struct BoundedProgramme {
     std::vector<double> cost;          // the second phase's costs
     std::vector<char> artificial;      // per column: costs 1 in the first phase, 0 after
     std::vector<int32_t> basis;        // per row, the starting basic column
+    // The starting basis is a slack, surplus or artificial per row and every price is ≥ 0 or
+    // its column has an upper bound: the run starts with the dual simplex (each column at the
+    // bound its price favours, the rows' values mended one by one) and needs no first phase.
+    // Basic values may then start out of bounds, an artificial's bounds being [0, 0].
+    bool dualStart = false;
 
     double* row(int32_t i) { return &cells[static_cast<size_t>(i) * (columns + 1)]; }
     const double* row(int32_t i) const { return &cells[static_cast<size_t>(i) * (columns + 1)]; }
@@ -32,10 +37,12 @@ struct BoundedOutcome {
     std::vector<int32_t> basis;  // per row, its basic column at the end
     std::vector<char> atUpper;   // per column not basic: at its upper bound (else its lower)
     int64_t passes = 0;
+    int64_t dualPasses = 0;  // of them, made by the dual simplex
 };
 
 // Solves `p` (its cells are worked on). The nonbasic columns start at their lower bounds; the
-// starting basis must then hold values ≥ 0 within the bounds of its columns.
+// starting basis must then hold values ≥ 0 within the bounds of its columns (unless
+// p.dualStart).
 BoundedOutcome solveBounded(BoundedProgramme& p, const SolverOptions& options);
 
 }  // namespace vexa

@@ -76,15 +76,23 @@ bool TMixObject::takeBoundedBasis() {
         }
         if (IsArtificialColumn(Basis[i])) full.push_back(Basis[i]);
     }
-    // A row whose starting basic variable would be negative once the ingredients sit at their
-    // minimums is turned round: it starts on its surplus, or on an artificial of its own where
-    // it has none.
+    // Where every price is ≥ 0 (or its ingredient has a maximum to sit at), the dual simplex
+    // starts from each row's slack or surplus, whatever its value. Otherwise a row whose
+    // starting basic variable would be negative once the ingredients sit at their minimums is
+    // turned round: it starts on its surplus, or on an artificial of its own where it has none.
     enum class Start : char { AsLaidOut, Surplus, Artificial };
     const int32_t m = static_cast<int32_t>(rows.size());
     std::vector<Start> start(rows.size(), Start::AsLaidOut);
+    bool dual = true;
+    for (int32_t k = 1; k <= n && dual; ++k)
+        dual = !(IngredientPrice[k].raw() < 0) || limits[static_cast<size_t>(k)].upper < kInfinity;
     int32_t extra = 0;
     for (size_t r = 0; r < rows.size(); ++r) {
         const double* t = Tableau.rowData(rows[r]);
+        if (dual) {
+            if (slackOf[r] >= 0 && t[RowSlack[rows[r]]] < 0.0) start[r] = Start::Surplus;
+            continue;
+        }
         double v = t[RhsColumn];
         for (int32_t k = 1; k <= n; ++k) v -= t[k] * limits[static_cast<size_t>(k)].lower;
         if (!(v < 0.0)) continue;
@@ -101,6 +109,7 @@ bool TMixObject::takeBoundedBasis() {
     p.cost.assign(static_cast<size_t>(p.columns), 0.0);
     p.artificial.assign(static_cast<size_t>(p.columns), 0);
     p.basis.assign(static_cast<size_t>(m), 0);
+    p.dualStart = dual;
     for (int32_t k = 1; k <= n; ++k) {
         const ColumnLimits& c = limits[static_cast<size_t>(k)];
         p.lower[k - 1] = c.lower;
