@@ -30,6 +30,11 @@ public:
         beta_.assign(static_cast<size_t>(m_), 0.0);
         column_.assign(static_cast<size_t>(m_), 0.0);
         d_.assign(static_cast<size_t>(n_), 0.0);
+        if (p.dualStart) {
+            candidateColumn_.resize(static_cast<size_t>(n_));
+            candidateGain_.resize(static_cast<size_t>(n_));
+            candidateRoom_.resize(static_cast<size_t>(n_));
+        }
         limit_ = o.iterationLimit > 0 ? o.iterationLimit : 50LL * (m_ + n_) + 1000;
         // As on the full tableau: from devexRows rows on, the entering column by Devex weights.
         devex_ = m_ >= o.devexRows;
@@ -165,22 +170,28 @@ private:
             // 0 by `gain` per unit of the dual step.
             const double want = below ? 1.0 : -1.0;
             // the columns that mend the row, each with its gain and its reduced cost's room
-            candidates_.clear();
+            int32_t* col = candidateColumn_.data();
+            double* gains = candidateGain_.data();
+            double* rooms = candidateRoom_.data();
+            int32_t count = 0;
             double bound = kInfinity;
             for (int32_t j = 0; j < n_; ++j) {
                 const double s = sense_[j] * want;
                 const double gain = s * pr[j];
                 if (!(gain > o_.pivotTolerance)) continue;
                 const double room = std::max(-sense_[j] * d_[j], 0.0);
-                candidates_.push_back({j, gain, room});
+                col[count] = j;
+                gains[count] = gain;
+                rooms[count] = room;
+                ++count;
                 bound = std::min(bound, (room + o_.optimalityTolerance) / gain);
             }
             int32_t q = -1;
             double best = 0.0;
-            for (const Candidate& c : candidates_) {
-                if (c.room / c.gain <= bound && c.gain > best) {
-                    best = c.gain;
-                    q = c.column;
+            for (int32_t c = 0; c < count; ++c) {
+                if (rooms[c] / gains[c] <= bound && gains[c] > best) {
+                    best = gains[c];
+                    q = col[c];
                 }
             }
             if (q < 0) {
@@ -397,12 +408,10 @@ private:
     std::vector<double> beta_, d_, cost_, weight_;
     std::vector<double> nonbasic_;  // each column's value where it is not basic, else 0
     std::vector<double> column_;    // the entering column, gathered from the rows
-    struct Candidate {
-        int32_t column;
-        double gain, room;
-    };
-    std::vector<Candidate> candidates_;  // of the dual ratio test
-    std::vector<double> sense_;          // per column, as setSense gives it
+    // the dual ratio test's candidates: column, gain and room
+    std::vector<int32_t> candidateColumn_;
+    std::vector<double> candidateGain_, candidateRoom_;
+    std::vector<double> sense_;  // per column, as setSense gives it
     bool devex_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "engine/div_round.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -59,12 +60,11 @@ void RoundToHundred(std::vector<TInsumo>& list) {
     if (total == 0) return;
     // largest remainder first; a new item goes before the first entry with a fraction less than
     // or equal to its own, so among equal fractions the later item comes first
-    std::vector<size_t> order;
-    for (size_t k = 0; k < n; ++k) {
-        auto at = order.begin();
-        while (at != order.end() && frac[*at] > frac[k]) ++at;
-        order.insert(at, k);
-    }
+    std::vector<size_t> order(n);
+    for (size_t k = 0; k < n; ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return frac[a] > frac[b] || (frac[a] == frac[b] && a > b);
+    });
     int64_t d = kHundred - total;
     if (d > static_cast<int64_t>(n)) d = static_cast<int64_t>(n);
     for (int64_t i = 0; i < d; ++i) ++units[order[static_cast<size_t>(i)]];

@@ -137,20 +137,44 @@ void TMixObject::firstStepsOf(int32_t k, int32_t row, double step[2], int32_t en
     const int32_t structural = IngredientCount + SlackCount;
     const double tol = Options.pivotTolerance;
     const double* tr = Tableau.rowData(row);
-    step[0] = step[1] = kInfinity;
-    entering[0] = entering[1] = 0;
-    for (int32_t j = 1; j <= structural; ++j) {
-        if (j == k || blocked_[j]) continue;
+    const double* reduced = ReducedCost.data();
+    const char* barred = blocked_.data();
+    double down = kInfinity, up = kInfinity;
+    int32_t enterDown = 0, enterUp = 0;
+    auto consider = [&](int32_t j) {
         // a cell above 0 bounds the move up, one below 0 the move down
         const double a = tr[j];
-        const int side = a > tol ? 1 : (-a > tol ? 0 : -1);
-        if (side < 0) continue;
-        const double q = std::max(ReducedCost[j], 0.0) / (side == 1 ? a : -a);
-        if (q < step[side]) {
-            step[side] = q;
-            entering[side] = j;
+        if (!(std::fabs(a) > tol) || j == k || barred[j]) return;
+        const double r = std::max(reduced[j], 0.0);
+        if (a > 0.0) {
+            const double q = r / a;
+            if (q < up) {
+                up = q;
+                enterUp = j;
+            }
+        } else {
+            const double q = r / -a;
+            if (q < down) {
+                down = q;
+                enterDown = j;
+            }
         }
+    };
+    // Many rows of a final tableau are nearly empty (an ingredient held at its limit): blocks
+    // of cells all within the tolerance of 0 are passed over in one test.
+    constexpr int32_t kBlock = 8;
+    int32_t j = 1;
+    for (; j + kBlock - 1 <= structural; j += kBlock) {
+        bool any = false;
+        for (int32_t b = 0; b < kBlock; ++b) any |= std::fabs(tr[j + b]) > tol;
+        if (!any) continue;
+        for (int32_t b = 0; b < kBlock; ++b) consider(j + b);
     }
+    for (; j <= structural; ++j) consider(j);
+    step[0] = down;
+    step[1] = up;
+    entering[0] = enterDown;
+    entering[1] = enterUp;
 }
 
 void TMixObject::RangePrices() {
