@@ -147,6 +147,24 @@ TEST(BoundedStart, BoundsThatMeetGiveTheFullProgrammesReports) {
              .nut(1, "N", "%", 5, 15)
              .build(),
          true},
+        {"a by-product paid to take, with a maximum",
+         FormulaBuilder()
+             .ing(1, "Suero", 0, 20, -0.05, {{1, 12}, {2, 3}})
+             .ing(2, "Maíz", 0, 100, 0.25, {{1, 9}, {2, 0.5}})
+             .ing(3, "Soya", 5, 40, 0.45, {{1, 46}, {2, 1}})
+             .nut(1, "PC", "%", 18, 0)
+             .nut(2, "Ca", "%", 1, 1)
+             .build(),
+         true},
+        {"a by-product paid to take, without a maximum",
+         FormulaBuilder()
+             .ing(1, "Suero", 0, 100, -0.05, {{1, 12}, {2, 3}})
+             .ing(2, "Maíz", 0, 100, 0.25, {{1, 9}, {2, 0.5}})
+             .ing(3, "Soya", 5, 40, 0.45, {{1, 46}, {2, 1}})
+             .nut(1, "PC", "%", 18, 0)
+             .nut(2, "Ca", "%", 1, 2)
+             .build(),
+         true},
         {"every share at a bound",
          FormulaBuilder()
              .ing(1, "A", 10, 50, 0.30, {{1, 10}, {2, 1}})
