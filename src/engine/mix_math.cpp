@@ -60,14 +60,27 @@ void RoundToHundred(std::vector<TInsumo>& list) {
     if (total == 0) return;
     // largest remainder first; a new item goes before the first entry with a fraction less than
     // or equal to its own, so among equal fractions the later item comes first
-    std::vector<size_t> order(n);
-    for (size_t k = 0; k < n; ++k) order[k] = k;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return frac[a] > frac[b] || (frac[a] == frac[b] && a > b);
-    });
     int64_t d = kHundred - total;
     if (d > static_cast<int64_t>(n)) d = static_cast<int64_t>(n);
-    for (int64_t i = 0; i < d; ++i) ++units[order[static_cast<size_t>(i)]];
+    if (d > 0) {
+        auto before = [&](size_t a, size_t b) {
+            return frac[a] > frac[b] || (frac[a] == frac[b] && a > b);
+        };
+        // Only the first d places are used: most shares are 0 with nothing to round, so the
+        // positive remainders are ordered alone when they are enough.
+        std::vector<size_t> order;
+        order.reserve(n);
+        for (size_t k = 0; k < n; ++k)
+            if (frac[k] > 0) order.push_back(k);
+        if (static_cast<size_t>(d) <= order.size()) {
+            std::partial_sort(order.begin(), order.begin() + d, order.end(), before);
+        } else {
+            order.resize(n);
+            for (size_t k = 0; k < n; ++k) order[k] = k;
+            std::sort(order.begin(), order.end(), before);
+        }
+        for (int64_t i = 0; i < d; ++i) ++units[order[static_cast<size_t>(i)]];
+    }
     for (size_t k = 0; k < n; ++k) list[k].Cantidad = Fixed4::fromRaw(units[k]);
 }
 

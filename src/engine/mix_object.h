@@ -391,6 +391,11 @@ private:
     // One scan of basic ingredient k's row: the step of its price down (side 0) and up (side
     // 1) until another column's reduced cost reaches 0, and that column (0: none).
     void firstStepsOf(int32_t k, int32_t row, double step[2], int32_t entering[2]) const;
+    // The same on the final tableau, over the columns RangePrices listed as able to enter
+    // (rangeColumns_, with max(reduced cost, 0) in rangeRoom_).
+    void firstStepsOnFinal(int32_t row, double step[2], int32_t entering[2]) const;
+    std::vector<int32_t> rangeColumns_;
+    std::vector<double> rangeRoom_;
     // The share of ingredient column k once column `entering` has come into the basis (the
     // ratio test's step); NaN when nothing bounds the step.
     double shareAfterEntering(int32_t k, int32_t entering) const;

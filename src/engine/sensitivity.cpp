@@ -177,6 +177,36 @@ void TMixObject::firstStepsOf(int32_t k, int32_t row, double step[2], int32_t en
     entering[1] = enterUp;
 }
 
+void TMixObject::firstStepsOnFinal(int32_t row, double step[2], int32_t entering[2]) const {
+    const double tol = Options.pivotTolerance;
+    const double* tr = Tableau.rowData(row);
+    const int32_t* columns = rangeColumns_.data();
+    const double* room = rangeRoom_.data();
+    double down = kInfinity, up = kInfinity;
+    int32_t enterDown = 0, enterUp = 0;
+    const size_t count = rangeColumns_.size();
+    for (size_t c = 0; c < count; ++c) {
+        const double a = tr[columns[c]];
+        if (a > tol) {
+            const double q = room[c] / a;
+            if (q < up) {
+                up = q;
+                enterUp = columns[c];
+            }
+        } else if (-a > tol) {
+            const double q = room[c] / -a;
+            if (q < down) {
+                down = q;
+                enterDown = columns[c];
+            }
+        }
+    }
+    step[0] = down;
+    step[1] = up;
+    entering[0] = enterDown;
+    entering[1] = enterUp;
+}
+
 void TMixObject::RangePrices() {
     openPriceRanges(0.0, 0.0);
     std::copy(SavedReducedCost.begin(), SavedReducedCost.begin() + RhsColumn + 1,
@@ -191,17 +221,26 @@ void TMixObject::RangePrices() {
         if (Basis[i] >= 0 && Basis[i] <= RhsColumn) basisRow_[static_cast<size_t>(Basis[i])] = i;
         if (!(Tableau(RhsColumn, i) > Options.zeroTolerance)) degenerateRows_.push_back(i);
     }
-    // The first step each way of every basic ingredient on the final tableau.
+    // The first step each way of every basic ingredient on the final tableau. Only a column
+    // out of the basis can come in (a basic column's cell in another column's row is exactly
+    // 0): those that may, listed once with how far their reduced cost is from 0.
     for (int side : {0, 1}) {
         firstStep_[side].assign(static_cast<size_t>(IngredientCount) + 1, kInfinity);
         firstEntering_[side].assign(static_cast<size_t>(IngredientCount) + 1, 0);
+    }
+    rangeColumns_.clear();
+    rangeRoom_.clear();
+    for (int32_t j = 1; j <= IngredientCount + SlackCount; ++j) {
+        if (blocked_[j] || basisRow_[static_cast<size_t>(j)] != 0) continue;
+        rangeColumns_.push_back(j);
+        rangeRoom_.push_back(std::max(ReducedCost[j], 0.0));
     }
     for (int32_t k = 1; k <= IngredientCount; ++k) {
         const int32_t row = basisRow_[static_cast<size_t>(k)];
         if (row == 0) continue;
         double steps[2];
         int32_t enters[2];
-        firstStepsOf(k, row, steps, enters);
+        firstStepsOnFinal(row, steps, enters);
         for (int side : {0, 1}) {
             firstStep_[side][static_cast<size_t>(k)] = steps[side];
             firstEntering_[side][static_cast<size_t>(k)] = enters[side];
