@@ -147,10 +147,7 @@ private:
                 const double under = p_.lower[b] - beta_[i], over = beta_[i] - p_.upper[b];
                 const double out = std::max(under, over);
                 if (!(out > o_.feasibilityTolerance)) continue;
-                const double* ri = p_.row(i);
-                double norm = 0.0;
-                for (const int32_t k : p_.basis) norm += ri[k] * ri[k];
-                const double score = out * out / norm;
+                const double score = out * out / inverseRowNorm(i);
                 if (score > worst) {
                     worst = score;
                     r = i;
@@ -211,6 +208,25 @@ private:
         }
         devex_ = devex;
         return status;
+    }
+
+    // The squared length of row i of the basis's inverse: its cells in the starting columns
+    // (four running sums, so the additions do not wait on one another).
+    double inverseRowNorm(int32_t i) const {
+        const double* ri = p_.row(i);
+        const int32_t* start = p_.basis.data();
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        int32_t k = 0;
+        for (; k + 3 < m_; k += 4) {
+            const double a = ri[start[k]], b = ri[start[k + 1]], c = ri[start[k + 2]],
+                         d = ri[start[k + 3]];
+            s0 += a * a;
+            s1 += b * b;
+            s2 += c * c;
+            s3 += d * d;
+        }
+        for (; k < m_; ++k) s0 += ri[start[k]] * ri[start[k]];
+        return (s0 + s1) + (s2 + s3);
     }
 
     double value(int32_t j) const { return atUpper_[j] ? p_.upper[j] : p_.lower[j]; }
