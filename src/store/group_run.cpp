@@ -14,16 +14,6 @@ namespace vexa {
 
 namespace {
 
-// The ingredients a formula's stored results put in the ration.
-std::set<int32_t> storedRation(Database& db, int32_t formula) {
-    std::set<int32_t> out;
-    // read once per formula of a group run: kept prepared
-    Statement st = db.cached("SELECT CNI FROM RIn WHERE LR = :F AND Resul > 0");
-    st.bind("F", formula);
-    while (st.step()) out.insert(st.getInt(0));
-    return out;
-}
-
 std::string joined(const std::vector<std::string>& names) {
     std::string s;
     for (const std::string& n : names) s += (s.empty() ? "" : ", ") + n;
@@ -67,7 +57,6 @@ GroupRun RunGroupFormulas(Tdm& dm, int32_t group, const GroupRunSetup& setup) {
         r.name = row->Nombre;
         // A formula never run has no cost to compare with.
         if (!row->Ultima.empty()) r.before = row->Valor;
-        const std::set<int32_t> was = storedRation(db, lr);
 
         MemoryReportDocument doc;
         TMixObject2 mix(doc, lr, dm);
@@ -75,6 +64,7 @@ GroupRun RunGroupFormulas(Tdm& dm, int32_t group, const GroupRunSetup& setup) {
         mix.Identity = setup.identity;
         mix.StoreResults = setup.storeResults;
         mix.Options = setup.options;
+        mix.FillContent = false;  // no report of this run reads it
         try {
             mix.Mix();
         } catch (const EngineError& e) {
@@ -91,6 +81,8 @@ GroupRun RunGroupFormulas(Tdm& dm, int32_t group, const GroupRunSetup& setup) {
         r.ran = true;
         r.feasible = mix.Feasible;
         r.after = mix.CostPerKg.toDouble();
+        // The ration the stored results held before this run, read with its restrictions.
+        const std::set<int32_t> was(mix.StoredRation().begin(), mix.StoredRation().end());
         std::set<int32_t> now;
         for (const TInsumo& g : mix.Ingredients) {
             if (g.Cantidad > Fixed4()) now.insert(g.Codigo);

@@ -98,16 +98,28 @@ void TMixObject2::readRestrictions() {
                 resul = q.columnIndex("Resul");
             }
             const int32_t code = q.getInt(cni);
+            const std::optional<Fixed4> stored = opt(resul);
+            if (table == 1 && resul >= 0 && !q.isNull(resul) && q.getDouble(resul) > 0)
+                storedRation_.push_back(code);
             // Only rows whose ingredient or nutrient exists: the editor's grids show no other,
             // and a phantom row would enter the ration free or make the formula infeasible
             // unseen.
             if (!(table == 1 ? cache.ingredientExists(code) : cache.nutrientExists(code))) continue;
             rows.push_back({code, opt(min).value_or(Fixed4()), opt(max).value_or(emptyMax)});
-            storedResults_[{table, code}] = opt(resul);
+            storedResults_[table - 1].emplace_back(code, stored);
         }
     };
+    storedRation_.clear();
+    for (StoredResults& r : storedResults_) r.clear();
     read("Select * From RIn Where (LR = :LR)", 1, Fixed4::fromInt(100), ingredientRows_);
     read("Select * From RNu Where (LR = :LR)", 2, Fixed4(), nutrientRows_);
+    std::sort(storedRation_.begin(), storedRation_.end());
+    storedRation_.erase(std::unique(storedRation_.begin(), storedRation_.end()),
+                        storedRation_.end());
+    // A code listed twice (a damaged file) answers with its last row read.
+    for (StoredResults& r : storedResults_)
+        std::stable_sort(r.begin(), r.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     ratioRows_.clear();
     for (const FormulaRatioRow& r : formulaRatios(dm_.db(), FormulaCode))
         ratioRows_.push_back(r.bounds());
@@ -165,17 +177,31 @@ Formula TMixObject2::readModel(bool standalone) {
         i.max = b.max;
         if (standalone) i.name = dm_.NombreDe(kNameIngredient, b.code);
         i.type = cache.ingredientType(b.code);
-        // One walk of the stored values (in nutrient order) gives the price, the dry matter
-        // and the values the programme reads, beside a walk of the nutrients read (in the same
-        // order); a value stored twice counts once, the first.
-        bool price = false, dryMatter = false;
-        auto read = nutrients.begin();
-        for (const auto& [nut, value] : cache.valuesOf(b.code)) {
-            if (nut == PriceNutrient && !price) i.price = value, price = true;
-            if (nut == DryMatterNutrient && !dryMatter) i.dryMatter = value, dryMatter = true;
-            while (read != nutrients.end() && *read < nut) ++read;
-            if (read != nutrients.end() && *read == nut && !value.isZero())
-                i.values.emplace_hint(i.values.end(), nut, value);
+        // The stored values are in nutrient order, and so are the nutrients read: each one is
+        // found by a search from where the last one was (an ingredient holds many more values
+        // than a formula reads). A value stored twice counts once: the first, and for the
+        // programme's values the first that is not 0.
+        const FormulationCache::Values& values = cache.valuesOf(b.code);
+        auto from = [&](FormulationCache::Values::const_iterator at, int32_t nut) {
+            return std::lower_bound(at, values.end(), nut,
+                                    [](const auto& e, int32_t n) { return e.first < n; });
+        };
+        if (auto at = from(values.begin(), PriceNutrient);
+            at != values.end() && at->first == PriceNutrient)
+            i.price = at->second;
+        if (auto at = from(values.begin(), DryMatterNutrient);
+            at != values.end() && at->first == DryMatterNutrient)
+            i.dryMatter = at->second;
+        i.values.reserve(nutrients.size());
+        auto at = values.begin();
+        for (const int32_t nut : nutrients) {
+            at = from(at, nut);
+            if (at == values.end()) break;
+            for (auto v = at; v != values.end() && v->first == nut; ++v) {
+                if (v->second.isZero()) continue;
+                i.values.emplace_hint(i.values.end(), nut, v->second);
+                break;
+            }
         }
         f.ingredients.push_back(std::move(i));
     }
@@ -199,6 +225,10 @@ void TMixObject2::fillGroupNutrients(ContentTable& table) {
 
 void TMixObject2::FillNutrientContent() {
     ContentTable& table = content();
+    if (!FillContent) {
+        table.clear();
+        return;
+    }
     fillGroupNutrients(table);
     for (size_t p = 0; p < Nutrients.size(); ++p) {
         for (auto& r : table) {
@@ -264,8 +294,11 @@ void TMixObject2::StoreResult(const MixResult& result) {
         // A result the row already holds (read with the restrictions, in this transaction) is
         // not written again.
         auto unchanged = [&](int table, int32_t code, Fixed4 v) {
-            auto it = storedResults_.find({table, code});
-            return it != storedResults_.end() && it->second && *it->second == v;
+            const StoredResults& rows = storedResults_[table - 1];
+            auto it = std::upper_bound(rows.begin(), rows.end(), code,
+                                       [](int32_t c, const auto& e) { return c < e.first; });
+            if (it == rows.begin() || (--it)->first != code) return false;
+            return it->second && *it->second == v;
         };
         dm_.GuardarUltima(FormulaCode, result.mixedAt, result.costPerKg);
         for (const TInsumo& g : result.ingredients) {
@@ -280,17 +313,21 @@ void TMixObject2::StoreResult(const MixResult& result) {
         }
         tx.commit();
     } catch (const std::exception& e) {
-        storedResults_.clear();
+        for (StoredResults& r : storedResults_) r.clear();
         unsaved_.assign(1, FailedWrite{allResults(), e.what()});
         return;
     }
     // What the rows hold now is known only where every write went through.
-    storedResults_.clear();
+    for (StoredResults& r : storedResults_) r.clear();
     if (dm_.failedWrites().size() == before) {
         for (const TInsumo& g : result.ingredients)
-            storedResults_[{1, g.Codigo}] =
-                toFixed4Or(ToReportBasis(g.Cantidad.toDouble()), Fixed4());
-        for (const TNutriente& n : result.nutrients) storedResults_[{2, n.Codigo}] = n.Cantidad;
+            storedResults_[0].emplace_back(
+                g.Codigo, toFixed4Or(ToReportBasis(g.Cantidad.toDouble()), Fixed4()));
+        for (const TNutriente& n : result.nutrients)
+            storedResults_[1].emplace_back(n.Codigo, n.Cantidad);
+        for (StoredResults& r : storedResults_)
+            std::stable_sort(r.begin(), r.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
     }
     const auto& failed = dm_.failedWrites();
     unsaved_.insert(unsaved_.end(), failed.begin() + static_cast<std::ptrdiff_t>(before),

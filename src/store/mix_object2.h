@@ -71,7 +71,14 @@ public:
     // The formula editor's content table; when left null the object keeps its own.
     ContentTable* Content = nullptr;
 
+    // False: the run leaves the group's nutrient content unfilled (a run whose content no
+    // report reads, such as each formula of "Formular todo el grupo").
+    bool FillContent = true;
+
     const ContentTable& NutrientContent() const { return Content ? *Content : ownContent_; }
+    // The ingredients that the results stored before this object's Mix put in the ration
+    // (RIn.Resul > 0), read with its restrictions; sorted.
+    const std::vector<int32_t>& StoredRation() const { return storedRation_; }
     // False when the formula row does not exist.
     bool formulaFound() const { return found_; }
     // The formula as the engine alone takes it (MemoryMixObject solves it to the same ration):
@@ -121,8 +128,12 @@ private:
     bool restrictionsRead_ = false;
     std::vector<RestrictionBounds> ingredientRows_, nutrientRows_;
     std::vector<RatioBounds> ratioRows_;
-    // Resul as stored when the restrictions were read: (1 RIn, 2 RNu; code).
-    std::map<std::pair<int, int32_t>, std::optional<Fixed4>> storedResults_;
+    // Resul as stored when the restrictions were read, by code in the order read: [0] RIn,
+    // [1] RNu. Looked up by the code of each result as it is stored.
+    using StoredResults = std::vector<std::pair<int32_t, std::optional<Fixed4>>>;
+    StoredResults storedResults_[2];
+    // The ingredients the stored results put in the ration (RIn.Resul > 0), every row read.
+    std::vector<int32_t> storedRation_;
     ContentTable ownContent_;
     std::vector<FailedWrite> unsaved_;
     bool resultsWritten_ = false;
