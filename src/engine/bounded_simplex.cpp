@@ -115,9 +115,7 @@ private:
                 continue;
             }
             // the entering column takes up what is left of the artificial's value
-            const double move = beta_[i] / ri[best];
-            for (int32_t k = 0; k < m_; ++k) beta_[k] -= p_.row(k)[best] * move;
-            enterBasis(best, i, value(best) + move, false);
+            enterMoving(best, i, beta_[i] / ri[best], false);
         }
         return all;
     }
@@ -197,10 +195,7 @@ private:
             }
             const int32_t b = basis_[r];
             const double target = below ? p_.lower[b] : p_.upper[b];
-            const double move = (beta_[r] - target) / pr[q];
-            for (int32_t i = 0; i < m_; ++i) column_[i] = p_.row(i)[q];
-            for (int32_t i = 0; i < m_; ++i) beta_[i] -= column_[i] * move;
-            enterBasis(q, r, value(q) + move, !below);
+            enterMoving(q, r, (beta_[r] - target) / pr[q], !below);
             if (++sinceFresh % 64 == 0) {
                 computeValues();
                 computeReducedCosts();
@@ -356,6 +351,13 @@ private:
                 computeReducedCosts();
             }
         }
+    }
+
+    // Column e moves by `move` from its bound, the basic values with it, and becomes basic in
+    // row r (the dual simplex and the drive-out of artificials, whose step is set by the row).
+    void enterMoving(int32_t e, int32_t r, double move, bool leftAtUpper) {
+        for (int32_t i = 0; i < m_; ++i) beta_[i] -= p_.row(i)[e] * move;
+        enterBasis(e, r, value(e) + move, leftAtUpper);
     }
 
     // Column e becomes basic in row r at value `entered`; the column it replaces leaves at its

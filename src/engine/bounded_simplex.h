@@ -1,8 +1,10 @@
 #pragma once
 // The smaller programme of a least-cost run: the formula's rows without the ingredient limits,
 // which become bounds on the ingredient columns instead of rows of their own (on most real
-// formulas they are two thirds of the rows). A dense bounded-variable primal simplex in two
-// phases solves it; the run then brings its full tableau to the optimal basis found here.
+// formulas they are two thirds of the rows). A dense bounded-variable simplex solves it: the
+// dual simplex from the slacks and surpluses where that start is dual feasible, else the primal
+// in two phases, the primal's second phase checking the optimum either way; the run then brings
+// its full tableau to the optimal basis found here.
 #include "engine/solver_options.h"
 
 #include <cstddef>

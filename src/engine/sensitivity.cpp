@@ -13,6 +13,30 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Degenerate pivots tried before a range end is taken as found.
 constexpr int kRangePivotLimit = 100;
+
+// The first step of a basic ingredient's price each way, down (side 0) and up (side 1), over
+// the cells of its row: a cell above 0 bounds the move up, one below 0 the move down, at the
+// ratio of its column's room (how far its reduced cost is from 0) to the cell; of equal steps
+// the first column taken stays.
+struct FirstSteps {
+    double step[2] = {kInfinity, kInfinity};
+    int32_t entering[2] = {0, 0};
+    // `a` is the cell of column j, larger than the tolerance in magnitude
+    void take(double a, double room, int32_t j) {
+        const int side = a > 0.0 ? 1 : 0;
+        const double q = room / std::fabs(a);
+        if (q < step[side]) {
+            step[side] = q;
+            entering[side] = j;
+        }
+    }
+    void copyTo(double s[2], int32_t e[2]) const {
+        s[0] = step[0];
+        s[1] = step[1];
+        e[0] = entering[0];
+        e[1] = entering[1];
+    }
+};
 }  // namespace
 
 double TMixObject::shareAfterEntering(int32_t k, int32_t entering) const {
@@ -139,26 +163,11 @@ void TMixObject::firstStepsOf(int32_t k, int32_t row, double step[2], int32_t en
     const double* tr = Tableau.rowData(row);
     const double* reduced = ReducedCost.data();
     const char* barred = blocked_.data();
-    double down = kInfinity, up = kInfinity;
-    int32_t enterDown = 0, enterUp = 0;
+    FirstSteps steps;
     auto consider = [&](int32_t j) {
-        // a cell above 0 bounds the move up, one below 0 the move down
         const double a = tr[j];
         if (!(std::fabs(a) > tol) || j == k || barred[j]) return;
-        const double r = std::max(reduced[j], 0.0);
-        if (a > 0.0) {
-            const double q = r / a;
-            if (q < up) {
-                up = q;
-                enterUp = j;
-            }
-        } else {
-            const double q = r / -a;
-            if (q < down) {
-                down = q;
-                enterDown = j;
-            }
-        }
+        steps.take(a, std::max(reduced[j], 0.0), j);
     };
     // Many rows of a final tableau are nearly empty (an ingredient held at its limit): blocks
     // of cells all within the tolerance of 0 are passed over in one test.
@@ -171,10 +180,7 @@ void TMixObject::firstStepsOf(int32_t k, int32_t row, double step[2], int32_t en
         for (int32_t b = 0; b < kBlock; ++b) consider(j + b);
     }
     for (; j <= structural; ++j) consider(j);
-    step[0] = down;
-    step[1] = up;
-    entering[0] = enterDown;
-    entering[1] = enterUp;
+    steps.copyTo(step, entering);
 }
 
 void TMixObject::firstStepsOnFinal(int32_t row, double step[2], int32_t entering[2]) const {
@@ -182,29 +188,13 @@ void TMixObject::firstStepsOnFinal(int32_t row, double step[2], int32_t entering
     const double* tr = Tableau.rowData(row);
     const int32_t* columns = rangeColumns_.data();
     const double* room = rangeRoom_.data();
-    double down = kInfinity, up = kInfinity;
-    int32_t enterDown = 0, enterUp = 0;
+    FirstSteps steps;
     const size_t count = rangeColumns_.size();
     for (size_t c = 0; c < count; ++c) {
         const double a = tr[columns[c]];
-        if (a > tol) {
-            const double q = room[c] / a;
-            if (q < up) {
-                up = q;
-                enterUp = columns[c];
-            }
-        } else if (-a > tol) {
-            const double q = room[c] / -a;
-            if (q < down) {
-                down = q;
-                enterDown = columns[c];
-            }
-        }
+        if (std::fabs(a) > tol) steps.take(a, room[c], columns[c]);
     }
-    step[0] = down;
-    step[1] = up;
-    entering[0] = enterDown;
-    entering[1] = enterUp;
+    steps.copyTo(step, entering);
 }
 
 void TMixObject::RangePrices() {

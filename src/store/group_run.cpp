@@ -82,7 +82,7 @@ GroupRun RunGroupFormulas(Tdm& dm, int32_t group, const GroupRunSetup& setup) {
         r.feasible = mix.Feasible;
         r.after = mix.CostPerKg.toDouble();
         // The ration the stored results held before this run, read with its restrictions.
-        const std::set<int32_t> was(mix.StoredRation().begin(), mix.StoredRation().end());
+        const std::vector<int32_t>& was = mix.StoredRation();
         std::set<int32_t> now;
         for (const TInsumo& g : mix.Ingredients) {
             if (g.Cantidad > Fixed4()) now.insert(g.Codigo);
@@ -95,7 +95,8 @@ GroupRun RunGroupFormulas(Tdm& dm, int32_t group, const GroupRunSetup& setup) {
         // Against the last run's ration; a formula never run has none to compare with.
         if (r.before) {
             for (int32_t c : now)
-                if (!was.count(c)) r.entered.push_back(mix.ItemName(kNameIngredient, c));
+                if (!std::binary_search(was.begin(), was.end(), c))
+                    r.entered.push_back(mix.ItemName(kNameIngredient, c));
             for (int32_t c : was)
                 if (!now.count(c)) r.left.push_back(mix.ItemName(kNameIngredient, c));
         }

@@ -12,6 +12,12 @@ namespace vexa {
 
 namespace {
 
+// Stored results in code order; a code listed twice keeps its rows in the order read.
+void sortByCode(std::vector<std::pair<int32_t, std::optional<Fixed4>>>& rows) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
 // 4 decimals with the report's decimal separator.
 std::string fixedText(Fixed4 v) {
     return formatText("%.4f", {v});
@@ -117,9 +123,7 @@ void TMixObject2::readRestrictions() {
     storedRation_.erase(std::unique(storedRation_.begin(), storedRation_.end()),
                         storedRation_.end());
     // A code listed twice (a damaged file) answers with its last row read.
-    for (StoredResults& r : storedResults_)
-        std::stable_sort(r.begin(), r.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (StoredResults& r : storedResults_) sortByCode(r);
     ratioRows_.clear();
     for (const FormulaRatioRow& r : formulaRatios(dm_.db(), FormulaCode))
         ratioRows_.push_back(r.bounds());
@@ -186,12 +190,10 @@ Formula TMixObject2::readModel(bool standalone) {
             return std::lower_bound(at, values.end(), nut,
                                     [](const auto& e, int32_t n) { return e.first < n; });
         };
-        if (auto at = from(values.begin(), PriceNutrient);
-            at != values.end() && at->first == PriceNutrient)
-            i.price = at->second;
-        if (auto at = from(values.begin(), DryMatterNutrient);
-            at != values.end() && at->first == DryMatterNutrient)
-            i.dryMatter = at->second;
+        for (auto [nut, into] :
+             {std::pair{PriceNutrient, &i.price}, std::pair{DryMatterNutrient, &i.dryMatter}})
+            if (auto at = from(values.begin(), nut); at != values.end() && at->first == nut)
+                *into = at->second;
         i.values.reserve(nutrients.size());
         auto at = values.begin();
         for (const int32_t nut : nutrients) {
@@ -325,9 +327,7 @@ void TMixObject2::StoreResult(const MixResult& result) {
                 g.Codigo, toFixed4Or(ToReportBasis(g.Cantidad.toDouble()), Fixed4()));
         for (const TNutriente& n : result.nutrients)
             storedResults_[1].emplace_back(n.Codigo, n.Cantidad);
-        for (StoredResults& r : storedResults_)
-            std::stable_sort(r.begin(), r.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (StoredResults& r : storedResults_) sortByCode(r);
     }
     const auto& failed = dm_.failedWrites();
     unsaved_.insert(unsaved_.end(), failed.begin() + static_cast<std::ptrdiff_t>(before),

@@ -76,8 +76,8 @@ public:
     bool FillContent = true;
 
     const ContentTable& NutrientContent() const { return Content ? *Content : ownContent_; }
-    // The ingredients that the results stored before this object's Mix put in the ration
-    // (RIn.Resul > 0), read with its restrictions; sorted.
+    // The ingredients that the results stored before this object's first Mix put in the
+    // ration (RIn.Resul > 0), read with its restrictions; sorted.
     const std::vector<int32_t>& StoredRation() const { return storedRation_; }
     // False when the formula row does not exist.
     bool formulaFound() const { return found_; }
