@@ -38,6 +38,9 @@ function(vexa_test name dir)
     target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${CMAKE_BINARY_DIR}/generated ${dir})
     vexa_warnings(${name})
+    # A test folder is compiled a few files at a time in one unit: their shared headers
+    # (GoogleTest, Qt, the program's own) are read once per batch instead of once per file.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
@@ -54,4 +57,6 @@ function(vexa_embed_text target file function header)
         COMMENT "Compiling in ${stem}"
         VERBATIM)
     target_sources(${target} PRIVATE ${out})
+    # each holds its bytes under the same name: never two in one unit
+    set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

@@ -13,7 +13,7 @@ std::function<int(std::string_view, std::string_view)>& comparator() {
 }
 
 // The next code point of UTF-8 text (a stray byte stands for itself).
-char32_t nextCodePoint(std::string_view s, size_t& i) {
+char32_t looseCodePoint(std::string_view s, size_t& i) {
     const auto b = static_cast<unsigned char>(s[i++]);
     if (b < 0x80) return b;
     int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
@@ -98,7 +98,7 @@ uint32_t primary(char32_t c) {
 int builtIn(std::string_view a, std::string_view b) {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        const uint32_t x = primary(nextCodePoint(a, i)), y = primary(nextCodePoint(b, j));
+        const uint32_t x = primary(looseCodePoint(a, i)), y = primary(looseCodePoint(b, j));
         if (x != y) return x < y ? -1 : 1;
     }
     if (i < a.size()) return 1;

@@ -20,19 +20,13 @@ namespace vexa {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::bytesOf;
 using testing::CliRun;
 using testing::DocumentsFolder;
 using testing::ScriptedUi;
 
 CliRun cli(const std::string& args, const fs::path& errFile) {
     return testing::runCli(args, errFile);
-}
-
-std::string bytesOf(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // A one-formula workspace (ingredient names as given, bytes as they are), then `extra` SQL run

@@ -17,19 +17,13 @@ namespace vexa {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::bytesOf;
 using testing::DocumentsFolder;
 using testing::quoted;
 using testing::ScriptedUi;
 
 testing::CliRun cli(const std::string& args) {
     return testing::runCli(args);
-}
-
-std::string bytesOf(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 TEST(CliWorkspace, SampleListsAndSolvesEveryFormula) {

@@ -1,5 +1,6 @@
 #pragma once
 // A documents folder in the system temp folder and a scripted stand-in for the desktop program.
+#include "file_bytes.h"
 #include "store/workspace.h"
 
 #include <gtest/gtest.h>
@@ -79,14 +80,6 @@ public:
 
     std::filesystem::path root;
 };
-
-// The whole content of a file.
-inline std::string bytesOf(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // One ingredient more in the open workspace, marked as an unsaved change.
 inline void addIngredient(Tdmvxf& w, const std::string& name) {

@@ -20,16 +20,10 @@ namespace vexa {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::bytesOf;
 using testing::DocumentsFolder;
 using testing::quoted;
 using testing::ScriptedUi;
-
-std::string bytesOf(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 TEST(PlainModel, EveryStoredFormulaSolvesToTheStoredRunsRation) {
     DocumentsFolder docs;

@@ -18,16 +18,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
+struct SettingsDir {
     fs::path path;
-    TempDir() {
+    SettingsDir() {
         path = fs::temp_directory_path() /
                ("vexa_settings_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(path);
         fs::create_directories(path);
     }
-    ~TempDir() {
+    ~SettingsDir() {
         std::error_code ec;
         fs::remove_all(path, ec);
     }
@@ -112,7 +112,7 @@ TEST(SettingsLocale, StoredNumbersReadAndWriteTheSameUnderEveryLocale) {
         EXPECT_EQ(formatVersion(kCurrentVer), "1030.04");
 
         // DB.def is written with a point and reads back, whoever wrote it.
-        TempDir dir;
+        SettingsDir dir;
         TDBDef def;
         def.Nombre = "Granja";
         def.Ver = kCurrentVer;
@@ -160,7 +160,7 @@ TEST(SettingsIni, OldCodePageFilesAreReadAndKeptInTheirEncoding) {
 }
 
 TEST(SettingsIni, SaveAndLoadRoundTrip) {
-    TempDir dir;
+    SettingsDir dir;
     auto file = dir.path / "DB.def";
     IniFile ini = IniFile::load(file);  // missing file: empty
     EXPECT_FALSE(ini.value("User", "Nombre"));
@@ -171,7 +171,7 @@ TEST(SettingsIni, SaveAndLoadRoundTrip) {
 }
 
 TEST(SettingsOptions, ReadOnlyFlagAndDefaults) {
-    TempDir dir;
+    SettingsDir dir;
     auto ini = dir.path / "VEXA.INI";
     auto docs = dir.path / "docs";
     struct Case {
@@ -196,7 +196,7 @@ TEST(SettingsOptions, ReadOnlyFlagAndDefaults) {
 }
 
 TEST(SettingsOptions, WritingKeepsForeignLinesAndEncodesReadOnlyAsOdd) {
-    TempDir dir;
+    SettingsDir dir;
     auto ini = dir.path / "VEXA.INI";
     writeBytes(ini, "[Ventana]\nAncho=800\n[User]\nNombre=x\n");
     VexaSisOpc o;
@@ -220,7 +220,7 @@ TEST(SettingsOptions, WritingKeepsForeignLinesAndEncodesReadOnlyAsOdd) {
 }
 
 TEST(SettingsOptions, FileBesideTheProgramWinsWhenPresent) {
-    TempDir dir;
+    SettingsDir dir;
     fs::create_directories(dir.path / "bin");
     fs::create_directories(dir.path / "cfg");
     EXPECT_EQ(settingsFilePath(dir.path / "bin", dir.path / "cfg"), dir.path / "cfg" / "VEXA.INI");

@@ -2,6 +2,7 @@
 // statement may hang or take the machine's memory.
 #include "store/schema.h"
 #include "store/schema_check.h"
+#include "file_bytes.h"
 #include "tables_temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +28,7 @@ void rawExec(const std::filesystem::path& file, const std::string& sql) {
     sqlite3_close(db);
 }
 
-std::string bytesOf(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testing::bytesOf;
 
 TEST(TablesHostile, ForeignSchemaObjectsRefuseTheFile) {
     struct Case {

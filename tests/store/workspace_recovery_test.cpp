@@ -372,17 +372,23 @@ TEST(WorkspaceRecovery, NothingAcknowledgedIsLostWhenTheProgramIsKilled) {
             Tdmvxf w(docs.settings(), ui);
             w.AbrirVXF(file);
             if (w.OpenStage != kStageOk) ::_exit(3);
+            // open: the kill is timed from here, so that a slow start (a loaded machine, a
+            // sanitized build) does not make every kill land before the first change
+            const int32_t ready = 0;
+            if (::write(acks[1], &ready, sizeof ready) != sizeof ready) ::_exit(4);
             for (int32_t n = 1;; ++n) {
                 addIngredient(w, "Edición " + std::to_string(n));
                 if (::write(acks[1], &n, sizeof n) != sizeof n) ::_exit(4);
             }
         }
         ::close(acks[1]);
-        ::usleep(useconds_t(20000 + std::rand() % 100000));
+        int32_t n = 0, acked = 0;
+        const bool opened = ::read(acks[0], &n, sizeof n) == ssize_t(sizeof n);
+        if (opened) ::usleep(useconds_t(std::rand() % 100000));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
-        int32_t n = 0, acked = 0;
+        ASSERT_TRUE(opened) << "kill " << k << ": the workspace did not open";
         while (::read(acks[0], &n, sizeof n) == sizeof n) acked = n;
         ::close(acks[0]);
 

@@ -56,7 +56,7 @@ void whenShown(std::function<void(D*)> answer) {
     });
 }
 
-void settle() {
+void settleEdits() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     // Closed cell editors go now, so that the next one found is the open one.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -216,7 +216,7 @@ TEST_F(ListsGui, GroupsAreEditedInTheGrid) {
     auto* name = w.grid()->findChild<QLineEdit*>("groupName");
     ASSERT_NE(name, nullptr);
     QTest::keyClick(name, Qt::Key_Escape);
-    settle();
+    settleEdits();
     EXPECT_EQ(w.model()->rowCount(), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Cat"), 2);
     EXPECT_TRUE(dialogs.questions.empty());
@@ -227,7 +227,7 @@ TEST_F(ListsGui, GroupsAreEditedInTheGrid) {
     name->selectAll();
     QTest::keyClicks(name, "Postura");
     QTest::keyClick(name, Qt::Key_Return);
-    settle();
+    settleEdits();
     EXPECT_EQ(tableRows(db, "SELECT Nombre AS x FROM Cat WHERE Codigo = 4"), "Postura");
     // The price item from the drop-down.
     QModelIndex px = w.model()->index(2, 1);
@@ -238,14 +238,14 @@ TEST_F(ListsGui, GroupsAreEditedInTheGrid) {
     EXPECT_EQ(box->currentText(), "Precio");
     box->setCurrentIndex(box->findText("Precio mayoreo"));
     QTest::keyClick(box, Qt::Key_Return);
-    settle();
+    settleEdits();
     EXPECT_EQ(count("SELECT Precio FROM Cat WHERE Codigo = 4"), 4);
     // Escape on a group that is not new keeps it.
     w.grid()->edit(w.model()->index(0, 0));
     name = w.grid()->findChild<QLineEdit*>("groupName");
     ASSERT_NE(name, nullptr);
     QTest::keyClick(name, Qt::Key_Escape);
-    settle();
+    settleEdits();
     EXPECT_EQ(count("SELECT COUNT(*) FROM Cat"), 3);
     EXPECT_EQ(w.model()->displayText(2, 1), "Precio mayoreo");
     EXPECT_FALSE(w.groups().editing());
@@ -322,7 +322,7 @@ TEST_F(ListsApp, FormulasWindowOpensAtStartUpAndFollowsRequests) {
     QRect cell = lr->grid()->visualRect(lr->model()->index(1, 0));
     QTest::mouseClick(lr->grid()->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(lr->grid()->viewport(), Qt::LeftButton, {}, cell.center());
-    settle();
+    settleEdits();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].first, lr->formulas().currentCode());
     EXPECT_EQ(opened[0].second, lr->formulas().group());
@@ -333,19 +333,19 @@ TEST_F(ListsApp, FormulasWindowOpensAtStartUpAndFollowsRequests) {
     std::string before = ss(lr->model()->displayText(1, 1));
     db.exec("DELETE FROM RIn WHERE LR = " + std::to_string(code));
     postRequest(&w, kAppCmdEvent, kAppRefreshWindow, 4);
-    settle();
+    settleEdits();
     EXPECT_NE(before, "");
     EXPECT_EQ(lr->model()->displayText(1, 1), "");
     EXPECT_EQ(lr->formulas().currentCode(), code);
 
     // The groups window's "&Formulas" shows that group's formulas in the same window.
     cm.action("acCat")->trigger();
-    settle();
+    settleEdits();
     auto* cat = qobject_cast<GroupsWindow*>(cm.slot(WindowKind::Groups));
     ASSERT_NE(cat, nullptr);
     cat->grid()->selectRow(2);
     QTest::mouseClick(cat->formulasButton, Qt::LeftButton);
-    settle();
+    settleEdits();
     EXPECT_EQ(cm.slot(WindowKind::LR), lr);
     EXPECT_EQ(w.mdiArea()->activeSubWindow(), cm.frameOf(lr));
     EXPECT_EQ(lr->groupBox()->currentText(), "Cerdos");
@@ -353,11 +353,11 @@ TEST_F(ListsApp, FormulasWindowOpensAtStartUpAndFollowsRequests) {
 
     // Deleting that group in the groups window: the formulas window leaves it too (17 with 3).
     cm.action("acCat")->trigger();
-    settle();
+    settleEdits();
     cat->grid()->selectRow(2);
     dialogs.yesNo = {true};
     cat->action("DataSetDelete1")->trigger();
-    settle();
+    settleEdits();
     EXPECT_EQ(lr->groupBox()->count(), 2);
     EXPECT_EQ(lr->groupBox()->findText("Cerdos"), -1);
     EXPECT_EQ(lr->groupBox()->currentText(), "Pollos de engorde");
@@ -375,7 +375,7 @@ TEST_F(ListsApp, ReadOnlyBrowsesButEditsNothing) {
     for (const char* name : {"DataSetInsert1", "DataSetDelete1", "acCopiar"})
         EXPECT_FALSE(lr->action(name)->isEnabled()) << name;
     cm.action("acCat")->trigger();
-    settle();
+    settleEdits();
     auto* cat = qobject_cast<GroupsWindow*>(cm.slot(WindowKind::Groups));
     ASSERT_NE(cat, nullptr);
     for (const char* name : {"DataSetEdit1", "DataSetInsert1", "DataSetDelete1", "acCopiar"})
@@ -401,12 +401,12 @@ TEST_F(ListsApp, BesideTheIngredientsTheFormulasWindowIsNotMaximised) {
     for (bool sideBySide : {true, false}) {
         SCOPED_TRACE(sideBySide);
         cm.frameOf(cm.slot(WindowKind::LR))->close();
-        settle();
+        settleEdits();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_EQ(cm.slot(WindowKind::LR), nullptr);
         catalogContext().sideBySide = sideBySide;
         cm.action("acLR")->trigger();
-        settle();
+        settleEdits();
         ASSERT_NE(cm.slot(WindowKind::LR), nullptr);
         EXPECT_EQ(cm.frameOf(cm.slot(WindowKind::LR))->isMaximized(), !sideBySide);
     }
