@@ -181,20 +181,50 @@ private:
                 ++count;
                 bound = std::min(bound, (room + o_.optimalityTolerance) / gain);
             }
+            const int32_t b = basis_[r];
+            const double target = below ? p_.lower[b] : p_.upper[b];
+            // Bound flipping: where every column whose reduced cost reaches 0 first has both
+            // bounds and moving them all to their other bound still leaves the row out of
+            // bounds, they flip (their reduced costs change sign with the dual step, as they
+            // must at the other bound) and the next ones are looked at: one pass does the work
+            // of several.
+            double left = below ? target - beta_[r] : beta_[r] - target;
             int32_t q = -1;
-            double best = 0.0;
-            for (int32_t c = 0; c < count; ++c) {
-                if (rooms[c] / gains[c] <= bound && gains[c] > best) {
-                    best = gains[c];
-                    q = col[c];
+            for (;;) {
+                double best = 0.0, mends = 0.0;  // infinite where one has no other bound
+                for (int32_t c = 0; c < count; ++c) {
+                    if (rooms[c] / gains[c] > bound) continue;
+                    const int32_t j = col[c];
+                    mends += gains[c] * (p_.upper[j] - p_.lower[j]);
+                    if (gains[c] > best) {
+                        best = gains[c];
+                        q = j;
+                    }
                 }
+                if (q < 0 || !(left - mends > o_.feasibilityTolerance)) break;
+                // flip them, keep the others, and find the next bound among those
+                left -= mends;
+                int32_t kept = 0;
+                double next = kInfinity;
+                for (int32_t c = 0; c < count; ++c) {
+                    if (rooms[c] / gains[c] > bound) {
+                        col[kept] = col[c];
+                        gains[kept] = gains[c];
+                        rooms[kept] = rooms[c];
+                        next = std::min(next, (rooms[c] + o_.optimalityTolerance) / gains[c]);
+                        ++kept;
+                        continue;
+                    }
+                    flip(col[c]);
+                }
+                count = kept;
+                bound = next;
+                q = -1;
             }
             if (q < 0) {
                 status = SimplexStatus::Unbounded;
                 break;
             }
-            const int32_t b = basis_[r];
-            const double target = below ? p_.lower[b] : p_.upper[b];
             enterMoving(q, r, (beta_[r] - target) / pr[q], !below);
             if (++sinceFresh % 64 == 0) {
                 computeValues();
@@ -203,6 +233,14 @@ private:
         }
         devex_ = devex;
         return status;
+    }
+
+    // Nonbasic column j goes to its other bound, the basic values with it.
+    void flip(int32_t j) {
+        const double move = atUpper_[j] ? p_.lower[j] - p_.upper[j] : p_.upper[j] - p_.lower[j];
+        for (int32_t i = 0; i < m_; ++i) beta_[i] -= p_.row(i)[j] * move;
+        atUpper_[j] = atUpper_[j] ? 0 : 1;
+        setSense(j);
     }
 
     // The squared length of row i of the basis's inverse: its cells in the starting columns

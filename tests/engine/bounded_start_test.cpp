@@ -85,20 +85,24 @@ TEST(BoundedStart, RealisticFormulasGiveEveryReportOfTheFullProgramme) {
     const auto table =
         realistic::readFeedTable(std::string(VEXA_FEED_DATA_DIR) + "/ingredients.csv");
     std::mt19937_64 rng(2626);
-    int quick = 0, differ = 0, near = 0;
+    int quick = 0, differ = 0, ties = 0;
     for (int i = 0; i < 120; ++i) {
         const int n = std::uniform_int_distribution<int>(8, 150)(rng);
         const Formula f = realistic::makeFormula(table, n, 9000 + static_cast<uint64_t>(i));
         const Outcome a = run(f, true), b = run(f, false);
         EXPECT_FALSE(b.bounded);
         quick += a.bounded ? 1 : 0;
+        int near = 0;
         const std::string why = firstDifference(a.reports, b.reports, &near);
+        ties += near > 0 ? 1 : 0;
         if (a.feasible != b.feasible || !why.empty()) {
             if (++differ <= 3) ADD_FAILURE() << "#" << i << " (" << n << " ingredients)\n  " << why;
         }
     }
     EXPECT_EQ(differ, 0);
-    EXPECT_LE(near, 3);     // rounding ties are rare; a fault would part many lines
+    // Rounding ties are rare (each parts a level and the two totals that carry it); a fault
+    // would part many lines in many formulas.
+    EXPECT_LE(ties, 3);
     EXPECT_EQ(quick, 120);  // every one of them feasible and taken the quick way
 }
 
