@@ -19,16 +19,22 @@ void MemoryMixObject::LoadModel(Formula formula) {
     ingredientBounds_.clear();
     nutrientBounds_.clear();
     RatioRestrictions.clear();
+    ingredientIndex_.reserve(formula_.ingredients.size());
+    ingredientBounds_.reserve(formula_.ingredients.size());
     for (size_t i = 0; i < formula_.ingredients.size(); ++i) {
         const FormulaIngredient& ing = formula_.ingredients[i];
-        ingredientIndex_.emplace(ing.code, i);
+        ingredientIndex_.add(ing.code, i);
         ingredientBounds_.push_back({ing.code, ing.min, ing.max});
     }
+    ingredientIndex_.sort();
+    nutrientIndex_.reserve(formula_.nutrients.size());
+    nutrientBounds_.reserve(formula_.nutrients.size());
     for (size_t i = 0; i < formula_.nutrients.size(); ++i) {
         const FormulaNutrient& n = formula_.nutrients[i];
-        nutrientIndex_.emplace(n.code, i);
+        nutrientIndex_.add(n.code, i);
         nutrientBounds_.push_back({n.code, n.min, n.max});
     }
+    nutrientIndex_.sort();
     for (const FormulaRatio& r : formula_.ratios)
         RatioRestrictions.push_back({r.code, r.nut1, r.nut2, r.minN1, r.minN2, r.maxN1, r.maxN2});
     UseDryMatter = formula_.useDryMatter;
@@ -45,8 +51,8 @@ MixResult SolveFormula(const Formula& formula, const SolverOptions& options) {
 }
 
 const FormulaIngredient* MemoryMixObject::findIngredient(int32_t code) const {
-    auto it = ingredientIndex_.find(code);
-    return it == ingredientIndex_.end() ? nullptr : &formula_.ingredients[it->second];
+    const size_t* at = ingredientIndex_.find(code);
+    return at ? &formula_.ingredients[*at] : nullptr;
 }
 
 const FormulaRatio* MemoryMixObject::findRatio(int32_t code) const {
@@ -56,8 +62,8 @@ const FormulaRatio* MemoryMixObject::findRatio(int32_t code) const {
 }
 
 const FormulaNutrient* MemoryMixObject::findNutrient(int32_t code) const {
-    auto it = nutrientIndex_.find(code);
-    return it == nutrientIndex_.end() ? nullptr : &formula_.nutrients[it->second];
+    const size_t* at = nutrientIndex_.find(code);
+    return at ? &formula_.nutrients[*at] : nullptr;
 }
 
 void MemoryMixObject::CountIngredientRows(int32_t& count, Fixed4& sumMax) {
@@ -120,30 +126,37 @@ Fixed4 MemoryMixObject::NutrientValue(int32_t ingredient, int32_t nutrient) {
 }
 
 void MemoryMixObject::OpenValues() {
-    // Codes as slots only while they stay small; large codes go through the maps.
+    // Codes as slots only while they stay small; large codes go through the indexes.
     constexpr int32_t kMaxSlot = 1 << 16;
-    auto slots = [](const std::map<int32_t, size_t>& index, std::vector<int32_t>& slot) {
+    auto slots = [](const CodeIndex& index, std::vector<int32_t>& slot) {
         slot.clear();
-        if (index.empty() || index.begin()->first < 0 || index.rbegin()->first >= kMaxSlot) return;
-        slot.assign(static_cast<size_t>(index.rbegin()->first) + 1, -1);
+        if (index.empty() || index.firstCode() < 0 || index.lastCode() >= kMaxSlot) return;
+        slot.assign(static_cast<size_t>(index.lastCode()) + 1, -1);
         for (const auto& [code, i] : index)
             slot[static_cast<size_t>(code)] = static_cast<int32_t>(i);
     };
-    // The table's nutrients, one column per code: the formula's (a code listed twice once),
-    // then those only a ratio names.
-    std::map<int32_t, size_t> tableIndex;
-    for (const FormulaNutrient& n : formula_.nutrients)
-        tableIndex.emplace(n.code, tableIndex.size());
+    // The table's nutrients, one column per code: the formula's and those only a ratio names,
+    // a code named twice once (the columns in code order).
+    CodeIndex tableIndex;
+    tableIndex.reserve(formula_.nutrients.size() + 2 * formula_.ratios.size());
+    for (const FormulaNutrient& n : formula_.nutrients) tableIndex.add(n.code, 0);
     for (const FormulaRatio& r : formula_.ratios)
-        for (int32_t code : {r.nut1, r.nut2}) tableIndex.emplace(code, tableIndex.size());
+        for (int32_t code : {r.nut1, r.nut2}) tableIndex.add(code, 0);
+    tableIndex.sort();
+    tableIndex.numberInOrder();
     slots(ingredientIndex_, ingredientSlot_);
     slots(tableIndex, nutrientSlot_);
     const size_t nutrients = tableNutrients_ = tableIndex.size();
     values_.assign(formula_.ingredients.size() * nutrients, Fixed4());
-    for (size_t i = 0; i < formula_.ingredients.size(); ++i)
-        for (const auto& [code, v] : formula_.ingredients[i].values)
-            if (auto it = tableIndex.find(code); it != tableIndex.end())
-                values_[i * nutrients + it->second] = v;
+    // both in code order: one walk of the two lists per ingredient
+    for (size_t i = 0; i < formula_.ingredients.size(); ++i) {
+        auto column = tableIndex.begin();
+        for (const auto& [code, v] : formula_.ingredients[i].values) {
+            while (column != tableIndex.end() && column->first < code) ++column;
+            if (column == tableIndex.end()) break;
+            if (column->first == code) values_[i * nutrients + column->second] = v;
+        }
+    }
 }
 
 std::string MemoryMixObject::ItemName(int32_t kind, int32_t code) {
@@ -189,21 +202,21 @@ void MemoryMixObject::NotePriceChange(int32_t ingredientCode, Fixed4 price) {
 
 bool MemoryMixObject::NoteBoundChange(int32_t kind, int32_t code, Fixed4 min, Fixed4 max) {
     if (kind == kRowIngredient) {
-        auto at = ingredientIndex_.find(code);
-        if (at == ingredientIndex_.end()) return false;
-        formula_.ingredients[at->second].min = min;
-        formula_.ingredients[at->second].max = max;
-        ingredientBounds_[at->second].min = min;
-        ingredientBounds_[at->second].max = max;
+        const size_t* at = ingredientIndex_.find(code);
+        if (!at) return false;
+        formula_.ingredients[*at].min = min;
+        formula_.ingredients[*at].max = max;
+        ingredientBounds_[*at].min = min;
+        ingredientBounds_[*at].max = max;
         return true;
     }
     if (kind == kRowNutrient) {
-        auto at = nutrientIndex_.find(code);
-        if (at == nutrientIndex_.end()) return false;
-        formula_.nutrients[at->second].min = min;
-        formula_.nutrients[at->second].max = max;
-        nutrientBounds_[at->second].min = min;
-        nutrientBounds_[at->second].max = max;
+        const size_t* at = nutrientIndex_.find(code);
+        if (!at) return false;
+        formula_.nutrients[*at].min = min;
+        formula_.nutrients[*at].max = max;
+        nutrientBounds_[*at].min = min;
+        nutrientBounds_[*at].max = max;
         return true;
     }
     return false;

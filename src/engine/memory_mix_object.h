@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <initializer_list>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -85,6 +84,46 @@ private:
         return std::lower_bound(items_.begin(), items_.end(), code,
                                 [](const value_type& e, int32_t c) { return e.first < c; });
     }
+    std::vector<value_type> items_;
+};
+
+// Positions of a formula's items by code, in one sorted block: a code listed twice keeps its
+// first position. Built once per formula, then only searched.
+class CodeIndex {
+public:
+    using value_type = std::pair<int32_t, size_t>;  // code, position
+    void clear() { items_.clear(); }
+    void reserve(size_t n) { items_.reserve(n); }
+    // Adds in any order; sort() must follow before the first search.
+    void add(int32_t code, size_t position) { items_.emplace_back(code, position); }
+    void sort() {
+        std::stable_sort(
+            items_.begin(), items_.end(),
+            [](const value_type& a, const value_type& b) { return a.first < b.first; });
+        items_.erase(std::unique(items_.begin(), items_.end(),
+                                 [](const value_type& a, const value_type& b) {
+                                     return a.first == b.first;
+                                 }),
+                     items_.end());
+    }
+    // Each code's position made its place in code order.
+    void numberInOrder() {
+        for (size_t k = 0; k < items_.size(); ++k) items_[k].second = k;
+    }
+    // The position of `code`, or nullptr.
+    const size_t* find(int32_t code) const {
+        auto it = std::lower_bound(items_.begin(), items_.end(), code,
+                                   [](const value_type& e, int32_t c) { return e.first < c; });
+        return it != items_.end() && it->first == code ? &it->second : nullptr;
+    }
+    bool empty() const { return items_.empty(); }
+    size_t size() const { return items_.size(); }
+    std::vector<value_type>::const_iterator begin() const { return items_.begin(); }
+    std::vector<value_type>::const_iterator end() const { return items_.end(); }
+    int32_t firstCode() const { return items_.front().first; }
+    int32_t lastCode() const { return items_.back().first; }
+
+private:
     std::vector<value_type> items_;
 };
 
@@ -194,7 +233,7 @@ private:
     const FormulaRatio* findRatio(int32_t code) const;
 
     Formula formula_;
-    std::map<int32_t, size_t> ingredientIndex_, nutrientIndex_;
+    CodeIndex ingredientIndex_, nutrientIndex_;
     std::vector<RestrictionBounds> ingredientBounds_, nutrientBounds_;  // formula order
     std::vector<NutrientContentRow> content_;
     // Values of the formula's nutrients (and of those only a ratio names), ingredient by
