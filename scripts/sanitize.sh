@@ -1,14 +1,12 @@
 #!/usr/bin/env bash
 # Builds the engine, container, store and importer tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer (Debug with -O1, no GUI, no benchmarks) in a build folder of their
-# own and runs them. Any report of either sanitizer fails the test that caused it, and so this script.
+# UndefinedBehaviorSanitizer (Debug, no GUI, no benchmarks) in a build folder of their own and
+# runs them. Any report of either sanitizer fails the test that caused it, and so this script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 BUILD=${SANITIZE_BUILD_DIR:-build-sanitize}
-# -O1 as the sanitizers' own documentation advises: the same checks, the tests run faster than
-# unoptimised.
-FLAGS="-O1 -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 LAUNCHER=()
 if command -v ccache >/dev/null; then
   LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
