@@ -89,17 +89,17 @@ void MemoryMixObject::AddNutrientRows(ProgrammeCounters& c) {
 void MemoryMixObject::FillNutrientContent() {
     // Every nutrient of the formula is in the nutrient list, so each one is "restricted" here
     // (possibly without bounds) and its level comes from the solution.
-    content_.clear();
+    // Rows written in place: a re-solve of the same object reuses their text.
+    content_.resize(Nutrients.size());
     for (size_t p = 0; p < Nutrients.size(); ++p) {
         const FormulaNutrient* n = findNutrient(Nutrients[p].Codigo);
-        NutrientContentRow row;
+        NutrientContentRow& row = content_[p];
         row.Codigo = Nutrients[p].Codigo;
-        row.Nombre = n ? n->name : "";
-        row.Unidad = n ? n->unit : "";
+        row.Nombre.assign(n ? n->name : std::string_view());
+        row.Unidad.assign(n ? n->unit : std::string_view());
         row.Valor = Nutrients[p].Cantidad.toDouble();
         row.EsRestr = true;
         row.NutId = static_cast<int32_t>(p);
-        content_.push_back(row);
     }
 }
 

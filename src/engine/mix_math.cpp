@@ -24,7 +24,10 @@ std::optional<Fixed4> toFixed4(double v) {
     // integer. Only near a tie does the long double product decide.
     const double p = v * static_cast<double>(Fixed4::kScale);
     if (std::fabs(p) < 0x1p40) {
-        const double r = std::nearbyint(p);
+        // to the nearest integer, ties to even, as nearbyint in the default rounding mode (the
+        // program never sets another): beside 2⁵² a double has no fraction left, and the sum
+        // is rounded so. Without SSE4.1 nearbyint is a library call; this is two additions.
+        const double r = p >= 0.0 ? (p + 0x1p52) - 0x1p52 : (p - 0x1p52) + 0x1p52;
         if (std::fabs(p - r) < 0.499) return Fixed4::fromRaw(static_cast<int64_t>(r));
     }
     const long double s = static_cast<long double>(v) * Fixed4::kScale;
@@ -41,8 +44,12 @@ Fixed4 toFixed4Or(double v, Fixed4 fallback) {
 void RoundToHundred(std::vector<TInsumo>& list) {
     constexpr int64_t kHundred = 1000000;
     const size_t n = list.size();
-    std::vector<int64_t> units(n, 0);
-    std::vector<long double> frac(n, 0.0L);
+    // working lists kept from call to call: every run and re-solve rounds its ration
+    thread_local std::vector<int64_t> units;
+    thread_local std::vector<long double> frac;
+    thread_local std::vector<size_t> order;
+    units.assign(n, 0);
+    frac.assign(n, 0.0L);
     int64_t total = 0;
     for (size_t k = 0; k < n; ++k) {
         const long double s = static_cast<long double>(list[k].Valor) * Fixed4::kScale;
@@ -68,8 +75,7 @@ void RoundToHundred(std::vector<TInsumo>& list) {
         };
         // Only the first d places are used: most shares are 0 with nothing to round, so the
         // positive remainders are ordered alone when they are enough.
-        std::vector<size_t> order;
-        order.reserve(n);
+        order.clear();
         for (size_t k = 0; k < n; ++k)
             if (frac[k] > 0) order.push_back(k);
         if (static_cast<size_t>(d) <= order.size()) {
