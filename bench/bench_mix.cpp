@@ -149,6 +149,13 @@ void BM_EngineMix(benchmark::State& state) {
     state.counters["pivots"] = static_cast<double>(t.pivots);
 }
 
+// A formula that cannot be continued from its last basis, changed, as the program solves it:
+// a new run of its own.
+void solveAnew(std::unique_ptr<MemoryMixObject>& mix, MemoryReportDocument& doc, Formula changed) {
+    mix = std::make_unique<MemoryMixObject>(doc, std::move(changed));
+    mix->Mix();
+}
+
 // A price changed and the formula solved again from the last optimal basis (ResolvePrice), one
 // change after another on the same formula: the time per re-solve.
 void BM_EngineWarmPrice(benchmark::State& state) {
@@ -162,20 +169,28 @@ void BM_EngineWarmPrice(benchmark::State& state) {
     }
     std::mt19937_64 rng(static_cast<uint64_t>(n));
     size_t at = 0;
+    int64_t newRuns = 0;
     timings()[{set, n}].warmUs = perFormula(state, list, [&](const Formula&) {
-        MemoryMixObject& mix = *mixes[at++ % mixes.size()];
+        const size_t i = at++ % mixes.size();
+        MemoryMixObject& mix = *mixes[i];
         const auto& ing = mix.formula().ingredients[std::uniform_int_distribution<size_t>(
             0, mix.formula().ingredients.size() - 1)(rng)];
         const double factor = std::uniform_real_distribution<>(0.8, 1.25)(rng);
         const auto price = Fixed4::fromRaw(
             std::max<int64_t>(1, std::llround(static_cast<double>(ing.price.raw()) * factor)));
+        // A formula whose ration dropped a share in rounding cannot be continued: the program
+        // solves it anew, and so does this (counted in the time, and in `new_runs`).
         if (!mix.ResolvePrice(ing.code, price)) {
-            state.SkipWithError("the run could not be continued");
-            return false;
+            Formula changed = mix.formula();
+            for (FormulaIngredient& it : changed.ingredients)
+                if (it.code == ing.code) it.price = price;
+            solveAnew(mixes[i], doc, std::move(changed));
+            ++newRuns;
         }
-        benchmark::DoNotOptimize(mix.CostPerKg);
+        benchmark::DoNotOptimize(mixes[i]->CostPerKg);
         return true;
     });
+    state.counters["new_runs"] = static_cast<double>(newRuns);
 }
 
 // A nutrient's minimum moved a few % around the formula's own and the formula solved again from
@@ -191,6 +206,7 @@ void BM_EngineWarmBound(benchmark::State& state) {
     }
     std::mt19937_64 rng(static_cast<uint64_t>(n) + 1);
     size_t at = 0;
+    int64_t newRuns = 0;
     timings()[{set, n}].warmBoundUs = perFormula(state, list, [&](const Formula&) {
         const size_t i = at++ % mixes.size();
         MemoryMixObject& mix = *mixes[i];
@@ -207,14 +223,19 @@ void BM_EngineWarmBound(benchmark::State& state) {
         auto min = Fixed4::fromRaw(
             std::max<int64_t>(1, std::llround(static_cast<double>(nut.min.raw()) * factor)));
         if (nut.max > Fixed4() && min >= nut.max) min = nut.min;
-        if (!mix.CanResolve()) mix.Mix();  // the last move left the formula infeasible
-        if (!mix.ResolveBound(kRowNutrient, nut.code, min, nut.max)) {
-            state.SkipWithError("the run could not be continued");
-            return false;
+        // The last move left the formula infeasible, or its ration dropped a share in rounding:
+        // the program solves it anew, and so does this (counted in the time, and in `new_runs`).
+        if (!mix.CanResolve() || !mix.ResolveBound(kRowNutrient, nut.code, min, nut.max)) {
+            Formula changed = mixes[i]->formula();
+            for (FormulaNutrient& it : changed.nutrients)
+                if (it.code == nut.code) it.min = min;
+            solveAnew(mixes[i], doc, std::move(changed));
+            ++newRuns;
         }
-        benchmark::DoNotOptimize(mix.CostPerKg);
+        benchmark::DoNotOptimize(mixes[i]->CostPerKg);
         return true;
     });
+    state.counters["new_runs"] = static_cast<double>(newRuns);
 }
 
 void BM_GlpkSimplex(benchmark::State& state) {

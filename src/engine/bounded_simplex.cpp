@@ -16,10 +16,25 @@ namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
+// The working lists of a run, kept from run to run on each thread: a group of formulas solves
+// one after another, and at a few rows their allocation is a good part of a run.
+struct BoundedLists {
+    std::vector<int32_t> basis, rowOf, list;
+    std::vector<char> atUpper, blocked;
+    std::vector<double> beta, d, cost, weight, nonbasic, column;
+    std::vector<int32_t> candidateColumn;
+    std::vector<double> candidateGain, candidateRoom, sense;
+};
+
+BoundedLists& boundedLists() {
+    thread_local BoundedLists lists;
+    return lists;
+}
+
 class BoundedSimplex {
 public:
     BoundedSimplex(BoundedProgramme& p, const SolverOptions& o)
-        : p_(p), o_(o), m_(p.rows), n_(p.columns) {
+        : p_(p), o_(o), m_(p.rows), n_(p.columns), w_(boundedLists()) {
         rowOf_.assign(static_cast<size_t>(n_), -1);
         atUpper_.assign(static_cast<size_t>(n_), 0);
         blocked_.assign(static_cast<size_t>(n_), 0);
@@ -459,15 +474,16 @@ private:
     const SolverOptions& o_;
     int32_t m_, n_;
     int64_t limit_ = 0, passes_ = 0;
-    std::vector<int32_t> basis_, rowOf_, list_;
-    std::vector<char> atUpper_, blocked_;
-    std::vector<double> beta_, d_, cost_, weight_;
-    std::vector<double> nonbasic_;  // each column's value where it is not basic, else 0
-    std::vector<double> column_;    // the entering column, gathered from the rows
+    BoundedLists& w_;
+    std::vector<int32_t>&basis_ = w_.basis, &rowOf_ = w_.rowOf, &list_ = w_.list;
+    std::vector<char>&atUpper_ = w_.atUpper, &blocked_ = w_.blocked;
+    std::vector<double>&beta_ = w_.beta, &d_ = w_.d, &cost_ = w_.cost, &weight_ = w_.weight;
+    std::vector<double>& nonbasic_ = w_.nonbasic;  // each column's value where not basic, else 0
+    std::vector<double>& column_ = w_.column;      // the entering column, gathered from the rows
     // the dual ratio test's candidates: column, gain and room
-    std::vector<int32_t> candidateColumn_;
-    std::vector<double> candidateGain_, candidateRoom_;
-    std::vector<double> sense_;  // per column, as setSense gives it
+    std::vector<int32_t>& candidateColumn_ = w_.candidateColumn;
+    std::vector<double>&candidateGain_ = w_.candidateGain, &candidateRoom_ = w_.candidateRoom;
+    std::vector<double>& sense_ = w_.sense;  // per column, as setSense gives it
     bool devex_ = false;
 };
 

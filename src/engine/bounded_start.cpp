@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace vexa {
 
@@ -22,13 +23,39 @@ struct ColumnLimits {
     bool fixed = false;
 };
 
+// Each limit row as laid out: x + sign × slack (+ artificial) = bound.
+struct LimitRow {
+    int32_t slack = 0, artificial = 0;
+    double sign = 1.0, bound = 0.0;
+};
+
+enum class Start : char { AsLaidOut, Surplus, Artificial };
+
+// The working lists of the quick start, kept from run to run on each thread (a group of
+// formulas is solved one after another; at a few rows allocating them is a good part of a run).
+struct StartLists {
+    std::vector<ColumnLimits> limits;
+    std::vector<int32_t> rows, full, slackOf, local, basicRow, heldIn;
+    std::vector<Start> start;
+    std::vector<LimitRow> limitRow;
+    std::vector<char> isBasic;
+    BoundedProgramme programme;
+};
+
+StartLists& startLists() {
+    thread_local StartLists lists;
+    return lists;
+}
+
 }  // namespace
 
 bool TMixObject::takeBoundedBasis() {
     boundedTouched_ = false;
     if (!excludedCells_.empty()) return false;  // a column emptied after rounding
     const int32_t n = IngredientCount;
-    std::vector<ColumnLimits> limits(static_cast<size_t>(n) + 1);
+    StartLists& w = startLists();
+    std::vector<ColumnLimits>& limits = w.limits;
+    limits.assign(static_cast<size_t>(n) + 1, ColumnLimits{});
     int32_t limitRows = 0;
     auto rowOf = [&](int32_t row, int32_t k) {
         // the row must be the ingredient's own, with the ingredient alone at 1
@@ -59,15 +86,18 @@ bool TMixObject::takeBoundedBasis() {
         }
         if (c.lower > c.upper) return false;  // the full programme says why
     }
-    std::vector<int32_t> rows;  // the full rows of the smaller programme
+    std::vector<int32_t>& rows = w.rows;  // the full rows of the smaller programme
+    rows.clear();
     for (int32_t i = 1; i <= RowCount; ++i)
         if (RowInfo[i].kind != kRowIngredient) rows.push_back(i);
     if (limitRows + static_cast<int32_t>(rows.size()) != RowCount) return false;
 
     // Columns: the ingredients, then each row's slack or surplus and its artificial.
-    std::vector<int32_t> full(static_cast<size_t>(n));
+    std::vector<int32_t>& full = w.full;
+    full.resize(static_cast<size_t>(n));
     for (int32_t k = 1; k <= n; ++k) full[static_cast<size_t>(k - 1)] = k;
-    std::vector<int32_t> slackOf(rows.size(), -1);
+    std::vector<int32_t>& slackOf = w.slackOf;
+    slackOf.assign(rows.size(), -1);
     for (size_t r = 0; r < rows.size(); ++r) {
         const int32_t i = rows[r];
         if (RowSlack[i] > 0) {
@@ -80,9 +110,9 @@ bool TMixObject::takeBoundedBasis() {
     // starts from each row's slack or surplus, whatever its value. Otherwise a row whose
     // starting basic variable would be negative once the ingredients sit at their minimums is
     // turned round: it starts on its surplus, or on an artificial of its own where it has none.
-    enum class Start : char { AsLaidOut, Surplus, Artificial };
     const int32_t m = static_cast<int32_t>(rows.size());
-    std::vector<Start> start(rows.size(), Start::AsLaidOut);
+    std::vector<Start>& start = w.start;
+    start.assign(rows.size(), Start::AsLaidOut);
     bool dual = true;
     for (int32_t k = 1; k <= n && dual; ++k)
         dual = !(IngredientPrice[k].raw() < 0) || limits[static_cast<size_t>(k)].upper < kInfinity;
@@ -100,7 +130,7 @@ bool TMixObject::takeBoundedBasis() {
         start[r] = surplus ? Start::Surplus : Start::Artificial;
         if (!surplus) ++extra;
     }
-    BoundedProgramme p;
+    BoundedProgramme& p = w.programme;
     p.rows = m;
     p.columns = static_cast<int32_t>(full.size()) + extra;
     p.cells.assign(static_cast<size_t>(m) * (p.columns + 1), 0.0);
@@ -116,7 +146,8 @@ bool TMixObject::takeBoundedBasis() {
         p.upper[k - 1] = c.upper;
         p.cost[k - 1] = IngredientPrice[k].toDouble();
     }
-    std::vector<int32_t> local(static_cast<size_t>(RhsColumn) + 1, -1);
+    std::vector<int32_t>& local = w.local;
+    local.assign(static_cast<size_t>(RhsColumn) + 1, -1);
     for (size_t j = 0; j < full.size(); ++j) {
         local[full[j]] = static_cast<int32_t>(j);
         if (IsArtificialColumn(full[j])) p.artificial[j] = 1;
@@ -157,10 +188,12 @@ bool TMixObject::takeBoundedBasis() {
     // each ingredient sitting at a limit replaced by what its limit row makes it.
     boundedTouched_ = true;
     startSolve();
-    std::vector<int32_t> basicRow(static_cast<size_t>(n) + 1, -1);  // row in the smaller one
+    std::vector<int32_t>& basicRow = w.basicRow;  // row in the smaller one
+    basicRow.assign(static_cast<size_t>(n) + 1, -1);
     for (int32_t r = 0; r < m; ++r)
         if (out.basis[r] < n) basicRow[static_cast<size_t>(out.basis[r]) + 1] = r;
-    std::vector<int32_t> heldIn(static_cast<size_t>(n) + 1, 0);  // the limit row it is basic in
+    std::vector<int32_t>& heldIn = w.heldIn;  // the limit row it is basic in
+    heldIn.assign(static_cast<size_t>(n) + 1, 0);
     for (int32_t k = 1; k <= n; ++k) {
         const ColumnLimits& c = limits[static_cast<size_t>(k)];
         if (c.fixed)
@@ -168,12 +201,8 @@ bool TMixObject::takeBoundedBasis() {
         else if (basicRow[k] < 0)
             heldIn[k] = out.atUpper[k - 1] ? c.maxRow : c.minRow;
     }
-    // Each limit row as laid out: x + sign × slack (+ artificial) = bound.
-    struct LimitRow {
-        int32_t slack = 0, artificial = 0;
-        double sign = 1.0, bound = 0.0;
-    };
-    std::vector<LimitRow> limitRow(static_cast<size_t>(RowCount) + 1);
+    std::vector<LimitRow>& limitRow = w.limitRow;
+    limitRow.assign(static_cast<size_t>(RowCount) + 1, LimitRow{});
     for (int32_t i = 1; i <= RowCount; ++i) {
         if (RowInfo[i].kind != kRowIngredient) continue;
         LimitRow& l = limitRow[static_cast<size_t>(i)];
@@ -232,7 +261,8 @@ bool TMixObject::takeBoundedBasis() {
         }
     }
     // An artificial of a ≥ row out of the basis is out for good, as after a first phase.
-    std::vector<char> isBasic(width, 0);
+    std::vector<char>& isBasic = w.isBasic;
+    isBasic.assign(width, 0);
     for (int32_t i = 1; i <= RowCount; ++i) isBasic[Basis[i]] = 1;
     for (int32_t j = IngredientCount + SlackCount + 1; j <= ColumnCount; ++j)
         if (!isBasic[j] && ColumnInfo[j].type == kTipoMin) retired_[j] = blocked_[j] = 1;

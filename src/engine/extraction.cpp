@@ -66,16 +66,14 @@ void TMixObject::ExtractSolution() {
         suggestUnmet(kClaseInsumo, k, it, tipo, high ? it.Max : it.Min,
                      high ? it.FilaMax : it.FilaMin, it.Cantidad);
     }
-    Order = OrdenPorValor(Ingredients, false);
+    OrdenPorValor(Ingredients, false, Order);
     OrderCount = static_cast<int32_t>(Order.size());
 
     for (int32_t p = 0; p < static_cast<int32_t>(Nutrients.size()); ++p) {
         TNutriente& n = Nutrients[p];
         double sum = 0.0;
-        for (const TOrden& o : Order) {
-            const TInsumo& it = Ingredients[o.Indice];
-            sum += NutrientValue(it.Codigo, n.Codigo).toDouble() * it.Valor;
-        }
+        const double* values = valueRow(valueEntry(n.Codigo, static_cast<size_t>(p)));
+        for (const TOrden& o : Order) sum += values[o.Indice + 1] * Ingredients[o.Indice].Valor;
         n.Valor = SafeDivide(sum, 100.0);
         n.Cantidad = toFixed4Or(n.Valor, Fixed4());
         if (n.Fuera) {

@@ -33,12 +33,7 @@ std::optional<Fixed4> toFixed4(double v) {
     const long double s = static_cast<long double>(v) * Fixed4::kScale;
     // the largest Fixed4 is 922337203685477.5807
     if (s >= 9.2233720368547758e18L || s <= -9.2233720368547758e18L) return std::nullopt;
-    // llrintl rounds like nearbyintl (to nearest, ties to even) in one instruction
-    return Fixed4::fromRaw(static_cast<int64_t>(std::llrintl(s)));
-}
-
-Fixed4 toFixed4Or(double v, Fixed4 fallback) {
-    return toFixed4(v).value_or(fallback);
+    return Fixed4::fromRaw(nearestInteger(s));
 }
 
 void RoundToHundred(std::vector<TInsumo>& list) {
@@ -47,20 +42,30 @@ void RoundToHundred(std::vector<TInsumo>& list) {
     // working lists kept from call to call: every run and re-solve rounds its ration
     thread_local std::vector<int64_t> units;
     thread_local std::vector<long double> frac;
+    thread_local std::vector<int64_t> key;
     thread_local std::vector<size_t> order;
     units.assign(n, 0);
     frac.assign(n, 0.0L);
+    key.assign(n, 0);
     int64_t total = 0;
     for (size_t k = 0; k < n; ++k) {
+        if (list[k].Valor == 0.0) continue;  // most shares: no units and no remainder
         const long double s = static_cast<long double>(list[k].Valor) * Fixed4::kScale;
         if (std::isnan(s)) {
             units[k] = 0;
         } else if (s >= 9.2233720368547758e18L || s <= -9.2233720368547758e18L) {
             units[k] = kHundred;
         } else {
-            const long double t = std::truncl(s);
-            units[k] = static_cast<int64_t>(t);
-            frac[k] = s - t;
+            // toward 0 from the nearest integer: truncl would switch the x87 rounding mode
+            // twice for every share, which stalls the unit
+            int64_t t = nearestInteger(s);
+            if (s >= 0.0L ? static_cast<long double>(t) > s : static_cast<long double>(t) < s)
+                t += s >= 0.0L ? -1 : 1;
+            units[k] = t;
+            frac[k] = s - static_cast<long double>(t);
+            // the remainder in 2⁻⁶² steps: rounding keeps the order, so a larger key is a larger
+            // remainder and only equal keys need the remainders themselves
+            key[k] = nearestInteger(frac[k] * 0x1p62L);
         }
         total += units[k];
     }
@@ -71,6 +76,7 @@ void RoundToHundred(std::vector<TInsumo>& list) {
     if (d > static_cast<int64_t>(n)) d = static_cast<int64_t>(n);
     if (d > 0) {
         auto before = [&](size_t a, size_t b) {
+            if (key[a] != key[b]) return key[a] > key[b];
             return frac[a] > frac[b] || (frac[a] == frac[b] && a > b);
         };
         // Only the first d places are used: most shares are 0 with nothing to round, so the

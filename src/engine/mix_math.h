@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -30,10 +31,46 @@ void divideRow(double* __restrict row, double divisor, int32_t first, int32_t la
 // overflow.
 Fixed4 CurrencyRatio(Fixed4 a, Fixed4 b);
 
+// Whether any of the 8 cells from `p` is beyond ±tol (NaN is not): the test that lets a scan
+// of a nearly empty tableau row pass over a block at once, two cells to an instruction.
+inline bool anyBeyond8(const double* p, double tol) {
+    typedef double Pair __attribute__((vector_size(16)));
+    typedef long long Mask __attribute__((vector_size(16)));
+    const Pair up = {tol, tol}, down = {-tol, -tol};
+    Mask m = {0, 0};
+    for (int b = 0; b < 8; b += 2) {
+        Pair v;
+        std::memcpy(&v, p + b, sizeof v);
+        m |= (v > up) | (v < down);
+    }
+    return (m[0] | m[1]) != 0;
+}
+
+// `s` to the nearest integer, ties to even (|s| below 2⁶³): one x87 store where there is one,
+// where the library's llrintl is a call.
+inline int64_t nearestInteger(long double s) {
+#if defined(__x86_64__) || defined(__i386__)
+    long long r;
+    asm("fistpll %0" : "=m"(r) : "t"(s) : "st");
+    return static_cast<int64_t>(r);
+#else
+    return static_cast<int64_t>(std::llrintl(s));
+#endif
+}
+
 // A double as Fixed4 (nearest unit, ties to even), or nothing when out of range or not finite.
 std::optional<Fixed4> toFixed4(double v);
 // As above, but an out-of-range value gives `fallback`.
-Fixed4 toFixed4Or(double v, Fixed4 fallback);
+inline Fixed4 toFixed4Or(double v, Fixed4 fallback) {
+    // The common case in line (every share, level and range of a ration goes through here):
+    // a value well away from a half unit, as toFixed4's own first test takes it.
+    const double p = v * static_cast<double>(Fixed4::kScale);
+    if (std::fabs(p) < 0x1p40) {
+        const double r = p >= 0.0 ? (p + 0x1p52) - 0x1p52 : (p - 0x1p52) + 0x1p52;
+        if (std::fabs(p - r) < 0.499) return Fixed4::fromRaw(static_cast<int64_t>(r));
+    }
+    return toFixed4(v).value_or(fallback);
+}
 
 // Rounds the Valor shares of `list` to Cantidad so that they add up to 100.0000 (largest
 // remainder; among equal remainders the later item gets the unit).

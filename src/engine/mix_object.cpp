@@ -76,6 +76,19 @@ void TMixObject::Mix() {
     SaveResults();
 }
 
+size_t TMixObject::valueEntry(int32_t code, size_t hint) {
+    if (hint < valueCodes_.size() && valueCodes_[hint] == code) return hint;
+    for (size_t e = 0; e < valueCodes_.size(); ++e)
+        if (valueCodes_[e] == code) return e;
+    const size_t width = static_cast<size_t>(IngredientCount) + 1;
+    valueCodes_.push_back(code);
+    valueCells_.resize(valueCodes_.size() * width, 0.0);
+    double* values = valueCells_.data() + (valueCodes_.size() - 1) * width;
+    for (int32_t k = 1; k <= IngredientCount; ++k)
+        values[k] = NutrientValue(IngredientCode[k], code).toDouble();
+    return valueCodes_.size() - 1;
+}
+
 MixStatus TMixObject::finalStatus() const {
     if (runTrouble_ != MixStatus::Optimal) return runTrouble_;
     bool numbers = std::isfinite(CostPerKgExact);
@@ -275,6 +288,9 @@ void TMixObject::AllocateProgramme() {
 
 void TMixObject::ResetProgramme(ProgrammeCounters& c) {
     Nutrients.clear();
+    valueCodes_.clear();
+    valueCells_.clear();
+    rangeMemo_.valid = false;
     Consumption.clear();
     Ratios.clear();
     Order.clear();
@@ -373,6 +389,10 @@ int32_t TMixObject::addMaxRow(TNutriente& item, int32_t kind, ProgrammeCounters&
 }
 
 void TMixObject::AddNutrientRowsFromList(ProgrammeCounters& c) {
+    // room for every nutrient's values, and a few more for the ratios' (valueEntry)
+    const size_t entries = Nutrients.size() + 4;
+    valueCodes_.reserve(entries);
+    valueCells_.reserve(entries * (static_cast<size_t>(IngredientCount) + 1));
     for (int32_t pos = 0; pos < static_cast<int32_t>(Nutrients.size()); ++pos)
         addNutrientRow(Nutrients[pos], pos, c);
 }
@@ -425,8 +445,15 @@ void TMixObject::addNutrientRow(TNutriente& n, int32_t position, ProgrammeCounte
     // The programme sees each value as stored (all 4 decimals): v ÷ 100, one rounding.
     std::vector<double>& coef = coefficients_;
     coef.assign(IngredientCount + 1, 0.0);
-    for (int32_t k = 1; k <= IngredientCount; ++k)
-        coef[k] = programmeCoefficient(NutrientValue(IngredientCode[k], n.Codigo));
+    const size_t width = static_cast<size_t>(IngredientCount) + 1;
+    valueCodes_.push_back(n.Codigo);
+    valueCells_.resize(valueCodes_.size() * width, 0.0);
+    double* values = valueCells_.data() + (valueCodes_.size() - 1) * width;
+    for (int32_t k = 1; k <= IngredientCount; ++k) {
+        const Fixed4 v = NutrientValue(IngredientCode[k], n.Codigo);
+        coef[k] = programmeCoefficient(v);
+        values[k] = v.toDouble();
+    }
     auto fillRow = [&](int32_t r) {
         for (int32_t k = 1; k <= IngredientCount; ++k) Tableau(k, r) = coef[k];
     };

@@ -391,11 +391,23 @@ private:
     // One scan of basic ingredient k's row: the step of its price down (side 0) and up (side
     // 1) until another column's reduced cost reaches 0, and that column (0: none).
     void firstStepsOf(int32_t k, int32_t row, double step[2], int32_t entering[2]) const;
-    // The same on the final tableau, over the columns RangePrices listed as able to enter
-    // (rangeColumns_, with max(reduced cost, 0) in rangeRoom_).
+    // The same on the final tableau, from the room RangePrices noted per column: max(reduced
+    // cost, 0) for a column able to enter, NaN for one that cannot.
     void firstStepsOnFinal(int32_t row, double step[2], int32_t entering[2]) const;
-    std::vector<int32_t> rangeColumns_;
     std::vector<double> rangeRoom_;
+    // What the last price ranges were found from, where they needed no walk: a re-solve that
+    // ends on the same tableau (no pivot since) with the same costs, reduced costs and rows at
+    // 0 has the same ranges, and keeps them.
+    struct RangeMemo {
+        bool valid = false;
+        double pivotTolerance = 0.0, zeroTolerance = 0.0;
+        std::vector<double> costs;  // the costs, then the reduced costs, RhsColumn + 1 each
+        std::vector<int32_t> rows;  // the barred columns' flags, then the rows at 0
+        size_t columns = 0;         // RhsColumn + 1
+    };
+    RangeMemo rangeMemo_;
+    bool rangesStillHold() const;
+    void rememberRanges();
     // The share of ingredient column k once column `entering` has come into the basis (the
     // ratio test's step); NaN when nothing bounds the step.
     double shareAfterEntering(int32_t k, int32_t entering) const;
@@ -457,7 +469,17 @@ private:
     // Every price range and share past its ends set to the given ends, none known.
     void openPriceRanges(double low, double high);
 
-    std::vector<double> coefficients_;     // one nutrient row, reused
+    std::vector<double> coefficients_;  // one nutrient row, reused
+    // The value of each nutrient asked for in every ingredient of the programme, as a double,
+    // kept from the programme's building to the end of its run: the levels of a ration read
+    // them again for every nutrient and ratio, and a re-solve reads them once more.
+    std::vector<int32_t> valueCodes_;  // per entry: the nutrient code
+    std::vector<double> valueCells_;   // per entry: IngredientCount + 1 values, by column
+    // The entry of nutrient `code` (filled on first use); `hint` is where it is likely to be.
+    size_t valueEntry(int32_t code, size_t hint);
+    const double* valueRow(size_t entry) const {
+        return valueCells_.data() + entry * (static_cast<size_t>(IngredientCount) + 1);
+    }
     std::vector<int32_t> identityColumn_;  // per row: the column that started basic in it
     std::vector<char> blocked_;            // columns that may not enter
     std::vector<char> retired_;            // artificial columns no longer kept up to date

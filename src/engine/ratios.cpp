@@ -102,10 +102,14 @@ void TMixObject::AddRatioRows(ProgrammeCounters& c) {
 std::pair<double, double> TMixObject::ratioLevels(const RatioBounds& b,
                                                   const std::vector<double>& shares) {
     double l1 = 0.0, l2 = 0.0;
+    const size_t e1 = valueEntry(b.nut1, 0);
+    const size_t e2 = valueEntry(b.nut2, 0);
+    const double* v1 = valueRow(e1);
+    const double* v2 = valueRow(e2);
     for (int32_t k = 1; k <= IngredientCount && k < static_cast<int32_t>(shares.size()); ++k) {
         if (shares[k] == 0.0) continue;
-        l1 += NutrientValue(IngredientCode[k], b.nut1).toDouble() * shares[k];
-        l2 += NutrientValue(IngredientCode[k], b.nut2).toDouble() * shares[k];
+        l1 += v1[k] * shares[k];
+        l2 += v2[k] * shares[k];
     }
     return {l1 / 100.0, l2 / 100.0};
 }

@@ -103,8 +103,8 @@ struct TRelacion : TNutriente {
 // Items of `list` ordered by Cantidad, largest first; with all false only those above 0.
 // Among equal amounts the later item comes first.
 template <class Item>
-std::vector<TOrden> OrdenPorValor(const std::vector<Item>& list, bool all) {
-    std::vector<TOrden> order;
+void OrdenPorValor(const std::vector<Item>& list, bool all, std::vector<TOrden>& order) {
+    order.clear();
     for (int32_t i = 0; i < static_cast<int32_t>(list.size()); ++i) {
         const Fixed4 amount = list[i].Cantidad;
         if (!all && amount <= Fixed4()) continue;
@@ -112,6 +112,11 @@ std::vector<TOrden> OrdenPorValor(const std::vector<Item>& list, bool all) {
         while (at != order.end() && list[at->Indice].Cantidad > amount) ++at;
         order.insert(at, TOrden{i});
     }
+}
+template <class Item>
+std::vector<TOrden> OrdenPorValor(const std::vector<Item>& list, bool all) {
+    std::vector<TOrden> order;
+    OrdenPorValor(list, all, order);
     return order;
 }
 

@@ -3,7 +3,9 @@
 #include "engine/mix_math.h"
 #include "engine/mix_object.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -148,6 +150,7 @@ double TMixObject::priceRangeEnd(int32_t k, int dir, double* shareBeyond, int32_
 }
 
 void TMixObject::openPriceRanges(double low, double high) {
+    rangeMemo_.valid = false;
     const size_t n = static_cast<size_t>(IngredientCount) + 1;
     PriceRange[0].assign(n, low);
     PriceRange[1].assign(n, high);
@@ -174,9 +177,7 @@ void TMixObject::firstStepsOf(int32_t k, int32_t row, double step[2], int32_t en
     constexpr int32_t kBlock = 8;
     int32_t j = 1;
     for (; j + kBlock - 1 <= structural; j += kBlock) {
-        bool any = false;
-        for (int32_t b = 0; b < kBlock; ++b) any |= std::fabs(tr[j + b]) > tol;
-        if (!any) continue;
+        if (!anyBeyond8(tr + j, tol)) continue;
         for (int32_t b = 0; b < kBlock; ++b) consider(j + b);
     }
     for (; j <= structural; ++j) consider(j);
@@ -186,19 +187,57 @@ void TMixObject::firstStepsOf(int32_t k, int32_t row, double step[2], int32_t en
 void TMixObject::firstStepsOnFinal(int32_t row, double step[2], int32_t entering[2]) const {
     const double tol = Options.pivotTolerance;
     const double* tr = Tableau.rowData(row);
-    const int32_t* columns = rangeColumns_.data();
     const double* room = rangeRoom_.data();
+    const int32_t structural = IngredientCount + SlackCount;
     FirstSteps steps;
-    const size_t count = rangeColumns_.size();
-    for (size_t c = 0; c < count; ++c) {
-        const double a = tr[columns[c]];
-        if (std::fabs(a) > tol) steps.take(a, room[c], columns[c]);
+    // The row in order, blocks of cells within the tolerance of 0 passed over in one test (most
+    // rows of a final tableau are nearly empty). A column that cannot come in has no room (NaN):
+    // its step compares as never smaller.
+    constexpr int32_t kBlock = 8;
+    int32_t j = 1;
+    for (; j + kBlock - 1 <= structural; j += kBlock) {
+        if (!anyBeyond8(tr + j, tol)) continue;
+        for (int32_t b = 0; b < kBlock; ++b)
+            if (std::fabs(tr[j + b]) > tol) steps.take(tr[j + b], room[j + b], j + b);
     }
+    for (; j <= structural; ++j)
+        if (std::fabs(tr[j]) > tol) steps.take(tr[j], room[j], j);
     steps.copyTo(step, entering);
 }
 
+bool TMixObject::rangesStillHold() const {
+    const RangeMemo& m = rangeMemo_;
+    const size_t n = static_cast<size_t>(RhsColumn) + 1;
+    if (!m.valid || m.columns != n || m.pivotTolerance != Options.pivotTolerance ||
+        m.zeroTolerance != Options.zeroTolerance || Cost.size() < n ||
+        SavedReducedCost.size() < n || m.rows.size() != blocked_.size() + degenerateRows_.size())
+        return false;
+    if (std::memcmp(m.costs.data(), Cost.data(), n * sizeof(double)) != 0 ||
+        std::memcmp(m.costs.data() + n, SavedReducedCost.data(), n * sizeof(double)) != 0)
+        return false;
+    for (size_t j = 0; j < blocked_.size(); ++j)
+        if (m.rows[j] != blocked_[j]) return false;
+    return std::equal(degenerateRows_.begin(), degenerateRows_.end(),
+                      m.rows.begin() + static_cast<std::ptrdiff_t>(blocked_.size()));
+}
+
+void TMixObject::rememberRanges() {
+    RangeMemo& m = rangeMemo_;
+    const size_t n = static_cast<size_t>(RhsColumn) + 1;
+    if (Cost.size() < n || SavedReducedCost.size() < n) return;
+    m.pivotTolerance = Options.pivotTolerance;
+    m.zeroTolerance = Options.zeroTolerance;
+    m.columns = n;
+    m.costs.resize(2 * n);
+    std::memcpy(m.costs.data(), Cost.data(), n * sizeof(double));
+    std::memcpy(m.costs.data() + n, SavedReducedCost.data(), n * sizeof(double));
+    m.rows.reserve(blocked_.size() + degenerateRows_.size());
+    m.rows.assign(blocked_.begin(), blocked_.end());
+    m.rows.insert(m.rows.end(), degenerateRows_.begin(), degenerateRows_.end());
+    m.valid = true;
+}
+
 void TMixObject::RangePrices() {
-    openPriceRanges(0.0, 0.0);
     std::copy(SavedReducedCost.begin(), SavedReducedCost.begin() + RhsColumn + 1,
               ReducedCost.begin());
     const int64_t pivots = PivotCount;
@@ -211,19 +250,27 @@ void TMixObject::RangePrices() {
         if (Basis[i] >= 0 && Basis[i] <= RhsColumn) basisRow_[static_cast<size_t>(Basis[i])] = i;
         if (!(Tableau(RhsColumn, i) > Options.zeroTolerance)) degenerateRows_.push_back(i);
     }
+    if (rangesStillHold()) {
+        // Only the basic values moved (a bound re-solved without a pivot): the same ends and
+        // entering columns; the shares past the ends are read anew from the new values.
+        for (int side : {0, 1})
+            std::fill(shareBeyond_[side].begin(), shareBeyond_[side].end(),
+                      std::numeric_limits<double>::quiet_NaN());
+        return;
+    }
+    openPriceRanges(0.0, 0.0);
     // The first step each way of every basic ingredient on the final tableau. Only a column
     // out of the basis can come in (a basic column's cell in another column's row is exactly
-    // 0): those that may, listed once with how far their reduced cost is from 0.
+    // 0): how far the reduced cost of each that may is from 0, noted once per column.
     for (int side : {0, 1}) {
         firstStep_[side].assign(static_cast<size_t>(IngredientCount) + 1, kInfinity);
         firstEntering_[side].assign(static_cast<size_t>(IngredientCount) + 1, 0);
     }
-    rangeColumns_.clear();
-    rangeRoom_.clear();
+    rangeRoom_.assign(static_cast<size_t>(IngredientCount + SlackCount) + 1,
+                      std::numeric_limits<double>::quiet_NaN());
     for (int32_t j = 1; j <= IngredientCount + SlackCount; ++j) {
         if (blocked_[j] || basisRow_[static_cast<size_t>(j)] != 0) continue;
-        rangeColumns_.push_back(j);
-        rangeRoom_.push_back(std::max(ReducedCost[j], 0.0));
+        rangeRoom_[static_cast<size_t>(j)] = std::max(ReducedCost[j], 0.0);
     }
     for (int32_t k = 1; k <= IngredientCount; ++k) {
         const int32_t row = basisRow_[static_cast<size_t>(k)];
@@ -242,11 +289,15 @@ void TMixObject::RangePrices() {
         PriceRange[1][k] =
             Cost[k] + priceRangeEnd(k, +1, &shareBeyond_[1][k], &enteringBeyond_[1][k]);
     }
+    // A walk from a degenerate vertex pivoted (and put the final tableau back): its ends
+    // depend on more than the memo holds.
+    const bool walked = PivotCount != pivots;
     PivotCount = pivots;
     for (int side : {0, 1}) {
         firstStep_[side].clear();
         firstEntering_[side].clear();
     }
+    if (!walked && excludedCells_.empty()) rememberRanges();
 }
 
 void TMixObject::ComputeRowValues() {

@@ -134,6 +134,7 @@ int32_t TMixObject::SelectLeavingRow(int32_t entering) {
 }
 
 void TMixObject::Pivot(int32_t entering, int32_t leaving) {
+    rangeMemo_.valid = false;
     double* pr = Tableau.rowData(leaving);
     const double p = pr[entering];
     const int32_t left = Basis[leaving];

@@ -1,6 +1,7 @@
 // Re-solving after a price change from the last optimal basis: the same least cost and a ration
 // within every bound as a new run with that price, over chains of changes, in far fewer pivots;
 // a run that cannot be continued says so and changes nothing.
+#include "formula_builder.h"
 #include "glpk_reference.h"
 #include "realistic_formulas.h"
 #include "test_paths.h"
@@ -9,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
+#include <sstream>
 
 namespace vexa {
 namespace {
@@ -49,12 +53,50 @@ std::string compare(const MemoryMixObject& warm, const Formula& f, bool met = tr
     return why.str();
 }
 
+// Where a warm re-solve ends on the cold run's basis, the analysis of the optimum must be the
+// cold run's as well: every price range (to a unit of its last decimal, the two tableaux being
+// reached by other pivots), each end's share past it and the cost of every row. Counts the
+// re-solves compared in `compared`; "" when they agree or the bases differ.
+std::string compareAnalysis(MemoryMixObject& warm, const Formula& f, int& compared) {
+    MemoryReportDocument doc;
+    MemoryMixObject cold(doc, f);
+    cold.Mix();
+    std::vector<int32_t> a = warm.Result().basis, b = cold.Result().basis;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (a != b || warm.Ingredients.size() != cold.Ingredients.size()) return "";
+    ++compared;
+    std::ostringstream why;
+    auto near = [](Fixed4 x, Fixed4 y) { return std::llabs(x.raw() - y.raw()) <= 1; };
+    for (size_t k = 0; k < warm.Ingredients.size(); ++k) {
+        const TInsumo &w = warm.Ingredients[k], &c = cold.Ingredients[k];
+        if (w.NoPriceFloor != c.NoPriceFloor || w.NoPriceCeiling != c.NoPriceCeiling ||
+            !near(w.PrecioMin, c.PrecioMin) || !near(w.PrecioMax, c.PrecioMax))
+            why << "price range of " << w.Codigo << " " << w.PrecioMin.toString() << "-"
+                << w.PrecioMax.toString() << " vs " << c.PrecioMin.toString() << "-"
+                << c.PrecioMax.toString() << "; ";
+        if (!near(w.Sensib, c.Sensib)) why << "cost of the limit of " << w.Codigo << "; ";
+        for (int side : {0, 1}) {
+            const double x = warm.ShareBeyond(side, static_cast<int32_t>(k) + 1);
+            const double y = cold.ShareBeyond(side, static_cast<int32_t>(k) + 1);
+            if (std::isnan(x) != std::isnan(y) ||
+                (!std::isnan(x) && std::fabs(x - y) > 1e-6 * std::max(1.0, std::fabs(y))))
+                why << "share past the " << (side ? "upper" : "lower") << " end of " << w.Codigo
+                    << " " << x << " vs " << y << "; ";
+        }
+    }
+    for (size_t p = 0; p < warm.Nutrients.size() && p < cold.Nutrients.size(); ++p)
+        if (!near(warm.Nutrients[p].Sensib, cold.Nutrients[p].Sensib))
+            why << "cost of nutrient " << warm.Nutrients[p].Codigo << "; ";
+    return why.str();
+}
+
 TEST(WarmStart, ChainsOfPriceChangesGiveTheColdRunsLeastCostInFewerPivots) {
     const auto table =
         realistic::readFeedTable(std::string(VEXA_FEED_DATA_DIR) + "/ingredients.csv");
     std::mt19937_64 rng(2612);
     int64_t warmPivots = 0, coldPivots = 0;
-    int failures = 0, resolved = 0;
+    int failures = 0, resolved = 0, compared = 0;
     for (int n : {10, 30, 60, 120, 250}) {
         for (int i = 0; i < 6; ++i) {
             Formula f = realistic::makeFormula(table, n, 900 + 13 * n + i);
@@ -73,7 +115,7 @@ TEST(WarmStart, ChainsOfPriceChangesGiveTheColdRunsLeastCostInFewerPivots) {
                 ASSERT_TRUE(mix.ResolvePrice(ing.code, ing.price));
                 ++resolved;
                 warmPivots += mix.PivotCount;
-                const std::string why = compare(mix, f);
+                const std::string why = compare(mix, f) + compareAnalysis(mix, f, compared);
                 if (!why.empty() && ++failures <= 5)
                     ADD_FAILURE() << n << " ingredients, formula " << i << ", change " << step
                                   << ": " << why;
@@ -85,6 +127,7 @@ TEST(WarmStart, ChainsOfPriceChangesGiveTheColdRunsLeastCostInFewerPivots) {
     }
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(resolved, 5 * 6 * 8);
+    EXPECT_GT(compared, resolved / 2);  // most re-solves end on the cold run's basis
     // the basis is really reused
     EXPECT_LT(warmPivots * 4, coldPivots) << warmPivots << " warm, " << coldPivots << " cold";
 }
@@ -140,7 +183,7 @@ TEST(WarmStart, ChainsOfBoundChangesGiveTheColdRunsResult) {
         realistic::readFeedTable(std::string(VEXA_FEED_DATA_DIR) + "/ingredients.csv");
     std::mt19937_64 rng(2613);
     int64_t warmPivots = 0, coldPivots = 0;
-    int failures = 0, resolved = 0, infeasible = 0;
+    int failures = 0, resolved = 0, infeasible = 0, compared = 0, comparedAfterPivots = 0;
     for (int n : {10, 30, 60, 120, 250}) {
         for (int i = 0; i < 6; ++i) {
             Formula f = realistic::makeFormula(table, n, 700 + 17 * n + i);
@@ -164,7 +207,12 @@ TEST(WarmStart, ChainsOfBoundChangesGiveTheColdRunsResult) {
                 const bool met = mix.Feasible;
                 if (!met) ++infeasible;
                 if (met) warmPivots += mix.PivotCount;
-                const std::string why = compare(mix, f, met);
+                std::string why = compare(mix, f, met);
+                if (met) {
+                    const int before = compared;
+                    why += compareAnalysis(mix, f, compared);
+                    if (compared > before && mix.PivotCount > 0) ++comparedAfterPivots;
+                }
                 if (!why.empty() && ++failures <= 5)
                     ADD_FAILURE() << n << " ingredients, formula " << i << ", change " << step
                                   << ": " << why;
@@ -177,10 +225,45 @@ TEST(WarmStart, ChainsOfBoundChangesGiveTheColdRunsResult) {
     EXPECT_EQ(failures, 0);
     EXPECT_GT(resolved, 150);
     EXPECT_GT(infeasible, 0);  // the fallback on a new run is exercised too
+    // The analysis is compared where the warm run kept its basis (the last ranges still hold)
+    // and where it pivoted to the cold run's (they must be found anew).
+    EXPECT_GT(compared - comparedAfterPivots, 20);
+    EXPECT_GT(comparedAfterPivots, 20);
     // A wrong dual step still ends right (the primal simplex finishes from any feasible basis),
     // only later: the pivots tell. Today about 7 % of a new run's (a wrong choice of the
     // entering column takes more than twice as many).
     EXPECT_LT(warmPivots * 10, coldPivots) << warmPivots << " warm, " << coldPivots << " cold";
+}
+
+// A maximum moved onto the level the ration already has: no pivot, but the vertex is now
+// degenerate (the maximum's slack basic at 0), and the price ranges must be found anew from
+// it. Two feeds, N at least 15 and M (the same values) at most 16, then at most 15: the ration
+// 50/50 is the only one left and the cheaper feed's price may rise without end.
+TEST(WarmStart, ABoundMovedOntoTheRationsLevelFindsThePriceRangesAnew) {
+    Formula f = test::FormulaBuilder()
+                    .ing(1, "A", 0, 100, 1, {{1, 10}, {2, 10}})
+                    .ing(2, "B", 0, 100, 2, {{1, 20}, {2, 20}})
+                    .nut(1, "N", "%", 15, 0)
+                    .nut(2, "M", "%", 0, 16)
+                    .build();
+    MemoryReportDocument doc;
+    MemoryMixObject mix(doc, f);
+    mix.Mix();
+    ASSERT_TRUE(mix.Feasible);
+    ASSERT_TRUE(mix.CanResolve());
+    EXPECT_EQ(mix.Ingredients[0].Cantidad, test::fx(50));
+    EXPECT_FALSE(mix.Ingredients[0].NoPriceCeiling);
+    EXPECT_EQ(mix.Ingredients[0].PrecioMax, test::fx(2));  // then B is the cheaper way to N
+
+    f.nutrients[1].max = test::fx(15);
+    ASSERT_TRUE(mix.ResolveBound(kRowNutrient, 2, Fixed4(), test::fx(15)));
+    EXPECT_EQ(mix.PivotCount, 0);
+    EXPECT_EQ(mix.Ingredients[0].Cantidad, test::fx(50));
+    MemoryMixObject cold(doc, f);
+    cold.Mix();
+    EXPECT_EQ(mix.Ingredients[0].NoPriceCeiling, cold.Ingredients[0].NoPriceCeiling);
+    EXPECT_EQ(mix.Ingredients[0].PrecioMax, cold.Ingredients[0].PrecioMax);
+    EXPECT_TRUE(mix.Ingredients[0].NoPriceCeiling) << mix.Ingredients[0].PrecioMax.toString();
 }
 
 TEST(WarmStart, ABoundChangeThatChangesTheProgrammeIsRefused) {
