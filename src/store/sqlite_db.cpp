@@ -57,7 +57,14 @@ struct SqlConnection {
             this);
     }
 
-    void startCall() { deadline = std::chrono::steady_clock::now() + stepLimit; }
+    // The clock is read only once a call has run long enough for the progress handler to be
+    // called (every 100 000 steps of the engine): most calls, a row each, end long before, and
+    // reading the clock for each of them was a good part of reading a formula.
+    bool deadlinePending = false;
+    void startCall() {
+        deadline = std::chrono::steady_clock::time_point::max();
+        deadlinePending = true;
+    }
 
     ~SqlConnection() { close(); }
     void close() {
@@ -126,7 +133,12 @@ std::string describe(const SqlConnection* conn, sqlite3* db, int rc, const char*
 
 int onProgress(void* arg) {
     auto* conn = static_cast<SqlConnection*>(arg);
-    return std::chrono::steady_clock::now() >= conn->deadline ? 1 : 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (conn->deadlinePending) {
+        conn->deadlinePending = false;
+        conn->deadline = now + conn->stepLimit;
+    }
+    return now >= conn->deadline ? 1 : 0;
 }
 
 // Bounds every connection gets before it reads the file: a workspace comes from anywhere,
