@@ -58,17 +58,28 @@ inline int64_t nearestInteger(long double s) {
 #endif
 }
 
+// The common case of a double as Fixed4, in line (every share, level and range of a ration goes
+// through it): true, with `out` set, where the value is well away from a half unit. The product
+// in double lies within 2⁻¹³ of the one in long double below 2⁴⁰ units, so wherever it is
+// farther than that from a half unit both round to the same integer; only near a tie does the
+// long double product decide (toFixed4).
+inline bool nearFixed4(double v, Fixed4& out) {
+    const double p = v * static_cast<double>(Fixed4::kScale);
+    if (!(std::fabs(p) < 0x1p40)) return false;
+    // to the nearest integer, ties to even, as nearbyint in the default rounding mode (the
+    // program never sets another): beside 2⁵² a double has no fraction left, and the sum is
+    // rounded so. Without SSE4.1 nearbyint is a library call; this is two additions.
+    const double r = p >= 0.0 ? (p + 0x1p52) - 0x1p52 : (p - 0x1p52) + 0x1p52;
+    if (!(std::fabs(p - r) < 0.499)) return false;
+    out = Fixed4::fromRaw(static_cast<int64_t>(r));
+    return true;
+}
+
 // A double as Fixed4 (nearest unit, ties to even), or nothing when out of range or not finite.
 std::optional<Fixed4> toFixed4(double v);
 // As above, but an out-of-range value gives `fallback`.
 inline Fixed4 toFixed4Or(double v, Fixed4 fallback) {
-    // The common case in line (every share, level and range of a ration goes through here):
-    // a value well away from a half unit, as toFixed4's own first test takes it.
-    const double p = v * static_cast<double>(Fixed4::kScale);
-    if (std::fabs(p) < 0x1p40) {
-        const double r = p >= 0.0 ? (p + 0x1p52) - 0x1p52 : (p - 0x1p52) + 0x1p52;
-        if (std::fabs(p - r) < 0.499) return Fixed4::fromRaw(static_cast<int64_t>(r));
-    }
+    if (Fixed4 f; nearFixed4(v, f)) return f;
     return toFixed4(v).value_or(fallback);
 }
 

@@ -80,13 +80,17 @@ size_t TMixObject::valueEntry(int32_t code, size_t hint) {
     if (hint < valueCodes_.size() && valueCodes_[hint] == code) return hint;
     for (size_t e = 0; e < valueCodes_.size(); ++e)
         if (valueCodes_[e] == code) return e;
-    const size_t width = static_cast<size_t>(IngredientCount) + 1;
-    valueCodes_.push_back(code);
-    valueCells_.resize(valueCodes_.size() * width, 0.0);
-    double* values = valueCells_.data() + (valueCodes_.size() - 1) * width;
+    double* values = addValueEntry(code);
     for (int32_t k = 1; k <= IngredientCount; ++k)
         values[k] = NutrientValue(IngredientCode[k], code).toDouble();
     return valueCodes_.size() - 1;
+}
+
+double* TMixObject::addValueEntry(int32_t code) {
+    const size_t width = static_cast<size_t>(IngredientCount) + 1;
+    valueCodes_.push_back(code);
+    valueCells_.resize(valueCodes_.size() * width, 0.0);
+    return valueCells_.data() + (valueCodes_.size() - 1) * width;
 }
 
 MixStatus TMixObject::finalStatus() const {
@@ -445,10 +449,7 @@ void TMixObject::addNutrientRow(TNutriente& n, int32_t position, ProgrammeCounte
     // The programme sees each value as stored (all 4 decimals): v ÷ 100, one rounding.
     std::vector<double>& coef = coefficients_;
     coef.assign(IngredientCount + 1, 0.0);
-    const size_t width = static_cast<size_t>(IngredientCount) + 1;
-    valueCodes_.push_back(n.Codigo);
-    valueCells_.resize(valueCodes_.size() * width, 0.0);
-    double* values = valueCells_.data() + (valueCodes_.size() - 1) * width;
+    double* values = addValueEntry(n.Codigo);
     for (int32_t k = 1; k <= IngredientCount; ++k) {
         const Fixed4 v = NutrientValue(IngredientCode[k], n.Codigo);
         coef[k] = programmeCoefficient(v);

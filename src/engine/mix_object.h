@@ -477,6 +477,8 @@ private:
     std::vector<double> valueCells_;   // per entry: IngredientCount + 1 values, by column
     // The entry of nutrient `code` (filled on first use); `hint` is where it is likely to be.
     size_t valueEntry(int32_t code, size_t hint);
+    // A new entry for nutrient `code`, its values at 0 to be filled in.
+    double* addValueEntry(int32_t code);
     const double* valueRow(size_t entry) const {
         return valueCells_.data() + entry * (static_cast<size_t>(IngredientCount) + 1);
     }

@@ -39,6 +39,22 @@ struct FirstSteps {
         e[1] = entering[1];
     }
 };
+
+// Calls f(j, a) for each cell a of row `tr` beyond ±tol, columns 1 to `last` in order. Many rows
+// of a final tableau are nearly empty (an ingredient held at its limit): blocks of cells all
+// within the tolerance of 0 are passed over in one test.
+template <class F>
+void forCellsBeyond(const double* tr, int32_t last, double tol, F f) {
+    constexpr int32_t kBlock = 8;
+    int32_t j = 1;
+    for (; j + kBlock - 1 <= last; j += kBlock) {
+        if (!anyBeyond8(tr + j, tol)) continue;
+        for (int32_t b = 0; b < kBlock; ++b)
+            if (std::fabs(tr[j + b]) > tol) f(j + b, tr[j + b]);
+    }
+    for (; j <= last; ++j)
+        if (std::fabs(tr[j]) > tol) f(j, tr[j]);
+}
 }  // namespace
 
 double TMixObject::shareAfterEntering(int32_t k, int32_t entering) const {
@@ -161,47 +177,22 @@ void TMixObject::openPriceRanges(double low, double high) {
 }
 
 void TMixObject::firstStepsOf(int32_t k, int32_t row, double step[2], int32_t entering[2]) const {
-    const int32_t structural = IngredientCount + SlackCount;
-    const double tol = Options.pivotTolerance;
-    const double* tr = Tableau.rowData(row);
     const double* reduced = ReducedCost.data();
     const char* barred = blocked_.data();
     FirstSteps steps;
-    auto consider = [&](int32_t j) {
-        const double a = tr[j];
-        if (!(std::fabs(a) > tol) || j == k || barred[j]) return;
-        steps.take(a, std::max(reduced[j], 0.0), j);
-    };
-    // Many rows of a final tableau are nearly empty (an ingredient held at its limit): blocks
-    // of cells all within the tolerance of 0 are passed over in one test.
-    constexpr int32_t kBlock = 8;
-    int32_t j = 1;
-    for (; j + kBlock - 1 <= structural; j += kBlock) {
-        if (!anyBeyond8(tr + j, tol)) continue;
-        for (int32_t b = 0; b < kBlock; ++b) consider(j + b);
-    }
-    for (; j <= structural; ++j) consider(j);
+    forCellsBeyond(Tableau.rowData(row), IngredientCount + SlackCount, Options.pivotTolerance,
+                   [&](int32_t j, double a) {
+                       if (j != k && !barred[j]) steps.take(a, std::max(reduced[j], 0.0), j);
+                   });
     steps.copyTo(step, entering);
 }
 
 void TMixObject::firstStepsOnFinal(int32_t row, double step[2], int32_t entering[2]) const {
-    const double tol = Options.pivotTolerance;
-    const double* tr = Tableau.rowData(row);
+    // A column that cannot come in has no room (NaN): its step compares as never smaller.
     const double* room = rangeRoom_.data();
-    const int32_t structural = IngredientCount + SlackCount;
     FirstSteps steps;
-    // The row in order, blocks of cells within the tolerance of 0 passed over in one test (most
-    // rows of a final tableau are nearly empty). A column that cannot come in has no room (NaN):
-    // its step compares as never smaller.
-    constexpr int32_t kBlock = 8;
-    int32_t j = 1;
-    for (; j + kBlock - 1 <= structural; j += kBlock) {
-        if (!anyBeyond8(tr + j, tol)) continue;
-        for (int32_t b = 0; b < kBlock; ++b)
-            if (std::fabs(tr[j + b]) > tol) steps.take(tr[j + b], room[j + b], j + b);
-    }
-    for (; j <= structural; ++j)
-        if (std::fabs(tr[j]) > tol) steps.take(tr[j], room[j], j);
+    forCellsBeyond(Tableau.rowData(row), IngredientCount + SlackCount, Options.pivotTolerance,
+                   [&](int32_t j, double a) { steps.take(a, room[j], j); });
     steps.copyTo(step, entering);
 }
 
