@@ -2,6 +2,7 @@
 // scripts run one program per formula, so the start is part of every answer. The programme
 // given to glpsol is the sample formula written as an LP file (shares in %, the 100 % row,
 // bounds, nutrient rows with each value ÷ 100). "cli_over_glpsol" is the ratio of wall times.
+#include "run_program.h"
 #include "test_paths.h"
 
 #include <benchmark/benchmark.h>
@@ -18,26 +19,11 @@
 #include <string>
 #include <vector>
 
+using vexa::bench::runQuiet;
+
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs the program with its output thrown away; true when it exited with 0.
-bool runQuiet(const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // The sample formula as a CPLEX LP file.
 std::string lpOf(const fs::path& formulaFile) {

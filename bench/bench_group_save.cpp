@@ -6,6 +6,7 @@
 //
 //     ./bench_group_save [--benchmark_filter=...]   (the workspace is built once, ~1 min)
 #include "large_workspace.h"
+#include "run_program.h"
 #include "test_paths.h"
 
 #include <benchmark/benchmark.h>
@@ -17,23 +18,6 @@
 
 namespace vexa::bench {
 namespace {
-
-// Runs vexa-cli with its output thrown away; true when it exited with 0.
-bool runCli(const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 struct GroupWorkspace {
     fs::path root = fs::temp_directory_path() / "vexa_bench_group_save";
@@ -64,7 +48,7 @@ GroupWorkspace& groupWorkspace() {
 
 double secondsOfRun(const std::vector<std::string>& args) {
     const auto start = std::chrono::steady_clock::now();
-    if (!runCli(args)) throw std::runtime_error("vexa-cli failed");
+    if (!runQuiet(args)) throw std::runtime_error("vexa-cli failed");
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -6,7 +6,9 @@
 //
 //     ./bench_workspace [--benchmark_filter=...]
 #include "large_workspace.h"
+#include "run_program.h"
 #include "store/group_run.h"
+#include "test_paths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -85,6 +87,40 @@ void BM_GroupRun(benchmark::State& state) {
     state.counters["cpu_group_over_memory"] = group.cpu / memory.cpu;
 }
 BENCHMARK(BM_GroupRun)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The same from the command line, as a script runs it: `vexa-cli solve FILE --group G --all`
+// once per group, each a program of its own that opens the file (unpacks it into a working
+// folder and checks it), solves the group's 100 formulas and prints their reports, beside
+// the engine alone on the same formulas. "cli_over_memory" is the ratio; "ms_per_group_cli"
+// shows what the opening adds.
+void BM_GroupRunCli(benchmark::State& state) {
+    auto& w = workspace();
+    Seconds memory;
+    double cli = 0;
+    for (auto _ : state) {
+        for (int g = 1; g <= kGroups; ++g) {
+            const auto t0 = std::chrono::steady_clock::now();
+            if (!runQuiet({VEXA_CLI_PATH, "solve", w.file.string(), "--group", std::to_string(g),
+                           "--all"}))
+                state.SkipWithError("vexa-cli failed");
+            cli += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        }
+        state.PauseTiming();
+        memory += secondsOf([&] {
+            for (const Formula& formula : w.inMemory) {
+                MemoryReportDocument doc;
+                MemoryMixObject mix(doc, formula);
+                mix.Mix();
+            }
+        });
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["ms_per_group_cli"] = cli / n / kGroups * 1e3;
+    state.counters["ms_per_group_memory"] = memory.wall / n / kGroups * 1e3;
+    state.counters["cli_over_memory"] = cli / memory.wall;
+}
+BENCHMARK(BM_GroupRunCli)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Saving: DB.def, pack into a temporary file, rotate the backup.
 void BM_Save(benchmark::State& state) {

@@ -75,7 +75,7 @@ int check(const fs::path& file) {
     });
 }
 
-const VerbRegistrar packVerb([](CLI::App& app) {
+const VerbRegistrar packVerb("pack", [](CLI::App& app) {
     auto folder = std::make_shared<fs::path>();
     auto file = std::make_shared<fs::path>();
     CLI::App* sub = app.add_subcommand("pack", "Empaqueta los archivos de una carpeta en un .vxf");
@@ -86,7 +86,7 @@ const VerbRegistrar packVerb([](CLI::App& app) {
     });
 });
 
-const VerbRegistrar unpackVerb([](CLI::App& app) {
+const VerbRegistrar unpackVerb("unpack", [](CLI::App& app) {
     auto file = std::make_shared<fs::path>();
     auto folder = std::make_shared<fs::path>();
     CLI::App* sub = app.add_subcommand("unpack", "Desempaqueta un .vxf en una carpeta");
@@ -97,7 +97,7 @@ const VerbRegistrar unpackVerb([](CLI::App& app) {
     });
 });
 
-const VerbRegistrar checkVerb([](CLI::App& app) {
+const VerbRegistrar checkVerb("check", [](CLI::App& app) {
     auto file = std::make_shared<fs::path>();
     CLI::App* sub = app.add_subcommand(
         "check",

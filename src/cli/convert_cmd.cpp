@@ -64,7 +64,7 @@ int convert(const fs::path& from, const fs::path& to) {
     return rc;
 }
 
-const VerbRegistrar convertVerb([](CLI::App& app) {
+const VerbRegistrar convertVerb("convert", [](CLI::App& app) {
     auto from = std::make_shared<fs::path>();
     auto to = std::make_shared<fs::path>();
     CLI::App* sub = app.add_subcommand(

@@ -43,7 +43,7 @@ int runImport(const std::vector<std::string>& args) {
     return rc;
 }
 
-const VerbRegistrar importVerb([](CLI::App& app) {
+const VerbRegistrar importVerb("import", [](CLI::App& app) {
     CLI::App* sub = app.add_subcommand(
         "import",
         "Importa composición y precios de una hoja de cálculo (XLSX, ODS, CSV): ARCHIVO.vxf "

@@ -135,7 +135,7 @@ int runLotes(const LotesArgs& a) {
     return 0;
 }
 
-const VerbRegistrar lotesVerb([](CLI::App& app) {
+const VerbRegistrar lotesVerb("lotes", [](CLI::App& app) {
     auto a = std::make_shared<LotesArgs>();
     CLI::App* sub = app.add_subcommand(
         "lotes", "Requerimientos de los lotes y hojas de mezclado de sus dietas");

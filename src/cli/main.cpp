@@ -1,13 +1,15 @@
 // vexa-cli: the engine and the store without the desktop program.
 #include "cli/verbs.h"
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 #include <iostream>
 
 namespace vexa::cli {
 
-std::vector<VerbSetup>& verbRegistry() {
-    static std::vector<VerbSetup> verbs;
+std::vector<Verb>& verbRegistry() {
+    static std::vector<Verb> verbs;
     return verbs;
 }
 
@@ -21,7 +23,17 @@ int& exitCode() {
 int main(int argc, char** argv) {
     CLI::App app{"vexa-cli: formulación de raciones al mínimo costo sin la ventana"};
     app.require_subcommand(1);
-    for (auto& setup : vexa::cli::verbRegistry()) setup(app);
+    // A script runs one verb per call, so the start is part of every answer: a call that names
+    // its verb builds only that verb's options (a few hundred microseconds and most of the
+    // start's memory for all of them). Anything else (help, a mistyped verb) gets them all.
+    const auto& verbs = vexa::cli::verbRegistry();
+    const auto named = std::find_if(verbs.begin(), verbs.end(), [&](const auto& v) {
+        return argc > 1 && std::strcmp(argv[1], v.name) == 0;
+    });
+    if (named != verbs.end())
+        named->setup(app);
+    else
+        for (const auto& v : verbs) v.setup(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

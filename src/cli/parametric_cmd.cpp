@@ -293,7 +293,7 @@ int runParametric(const ParametricRequest& r, std::ostream& out, std::ostream& e
     return printRun(run, formula, currentCost, r, out);
 }
 
-const VerbRegistrar parametricVerb([](CLI::App& app) {
+const VerbRegistrar parametricVerb("parametric", [](CLI::App& app) {
     auto request = std::make_shared<ParametricRequest>();
     CLI::App* sub = app.add_subcommand(
         "parametric",

@@ -107,7 +107,7 @@ int runReport(const ReportArgs& a) {
     return writePdfPage(html, a.out, header) ? 0 : 2;
 }
 
-const VerbRegistrar reportVerb([](CLI::App& app) {
+const VerbRegistrar reportVerb("report", [](CLI::App& app) {
     auto a = std::make_shared<ReportArgs>();
     CLI::App* sub =
         app.add_subcommand("report", "Genera un reporte del catálogo (PDF, TXT o HTML)");

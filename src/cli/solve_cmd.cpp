@@ -318,7 +318,7 @@ int runSolve(const SolveRequest& request, std::ostream& out, std::ostream& err) 
 
 namespace {
 
-const VerbRegistrar solveVerb([](CLI::App& app) {
+const VerbRegistrar solveVerb("solve", [](CLI::App& app) {
     auto request = std::make_shared<SolveRequest>();
     CLI::App* sub = app.add_subcommand(
         "solve", "Resuelve una fórmula al mínimo costo e imprime sus reportes o resultados");

@@ -54,14 +54,14 @@ int listWorkspace(const fs::path& file, const std::string& what) {
     return 0;
 }
 
-const VerbRegistrar newVerb([](CLI::App& app) {
+const VerbRegistrar newVerb("new", [](CLI::App& app) {
     auto file = std::make_shared<fs::path>();
     CLI::App* sub = app.add_subcommand("new", "Crea un espacio de trabajo vacío (.vxf)");
     sub->add_option("file", *file, "Archivo del espacio de trabajo")->required();
     sub->callback([file] { exitCode() = createWorkspace(*file, {}); });
 });
 
-const VerbRegistrar sampleVerb([](CLI::App& app) {
+const VerbRegistrar sampleVerb("sample", [](CLI::App& app) {
     auto file = std::make_shared<fs::path>();
     CLI::App* sub = app.add_subcommand(
         "sample", "Crea el espacio de trabajo de ejemplo (pollos, ponedoras y cerdos)");
@@ -69,7 +69,7 @@ const VerbRegistrar sampleVerb([](CLI::App& app) {
     sub->callback([file] { exitCode() = sampleWorkspace(*file); });
 });
 
-const VerbRegistrar listVerb([](CLI::App& app) {
+const VerbRegistrar listVerb("list", [](CLI::App& app) {
     auto file = std::make_shared<fs::path>();
     auto what = std::make_shared<std::string>();
     CLI::App* sub = app.add_subcommand(
