@@ -1,7 +1,8 @@
 // Starting vexa-cli to solve one formula against starting glpsol on the same programme:
 // scripts run one program per formula, so the start is part of every answer. The programme
 // given to glpsol is the sample formula written as an LP file (shares in %, the 100 % row,
-// bounds, nutrient rows with each value ÷ 100). "cli_over_glpsol" is the ratio of wall times.
+// bounds, nutrient rows with each value ÷ 100). "cli_over_glpsol" is the ratio of the median wall
+// times.
 #include "run_program.h"
 #include "test_paths.h"
 
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -74,22 +76,27 @@ void BM_StartAndSolve(benchmark::State& state) {
         state.SkipWithError("glpsol no está instalado o no resolvió el programa");
         return;
     }
-    double cliSeconds = 0, glpsolSeconds = 0;
+    // One start of each after the other, so that a change in the machine's load falls on both;
+    // medians, as a start now and then waits for the machine.
+    std::vector<double> cliMs, glpsolMs;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         runQuiet(cli);
         auto t1 = std::chrono::steady_clock::now();
         runQuiet(glpsol);
         auto t2 = std::chrono::steady_clock::now();
-        cliSeconds += std::chrono::duration<double>(t1 - t0).count();
-        glpsolSeconds += std::chrono::duration<double>(t2 - t1).count();
+        cliMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        glpsolMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
     }
     fs::remove(lp);
     fs::remove(out);
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ms_vexa_cli"] = cliSeconds / n * 1e3;
-    state.counters["ms_glpsol"] = glpsolSeconds / n * 1e3;
-    state.counters["cli_over_glpsol"] = cliSeconds / glpsolSeconds;
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["ms_vexa_cli"] = median(cliMs);
+    state.counters["ms_glpsol"] = median(glpsolMs);
+    state.counters["cli_over_glpsol"] = median(cliMs) / median(glpsolMs);
 }
 BENCHMARK(BM_StartAndSolve)->Unit(benchmark::kMillisecond)->Iterations(200);
 
