@@ -88,6 +88,31 @@ void BM_GroupRun(benchmark::State& state) {
 }
 BENCHMARK(BM_GroupRun)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The first run of a group after the file is opened, the catalogue's values not yet read,
+// beside the engine alone on the same 100 formulas: what a user waits for the first time.
+void BM_GroupRunFirst(benchmark::State& state) {
+    auto& w = workspace();
+    Seconds group, memory;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.open();
+        state.ResumeTiming();
+        group += secondsOf([&] { RunGroupFormulas(*w.dm, 1, {}); });
+        state.PauseTiming();
+        memory += secondsOf([&] {
+            for (size_t f = 0; f < w.inMemory.size(); f += kGroups) {
+                MemoryReportDocument doc;
+                MemoryMixObject mix(doc, w.inMemory[f]);
+                mix.Mix();
+            }
+        });
+        state.ResumeTiming();
+    }
+    state.counters["ms_first_run"] = group.wall / double(state.iterations()) * 1e3;
+    state.counters["first_over_memory"] = group.wall / memory.wall;
+}
+BENCHMARK(BM_GroupRunFirst)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The same from the command line, as a script runs it: `vexa-cli solve FILE --group G --all`
 // once per group, each a program of its own that opens the file (unpacks it into a working
 // folder and checks it), solves the group's 100 formulas and prints their reports, beside

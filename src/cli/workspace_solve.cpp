@@ -93,6 +93,7 @@ int solveWorkspace(const SolveRequest& request, std::ostream& out, std::ostream&
             return 2;
         }
         formulas = formulasOfGroup(db, request.group);
+        dm.formulationCache().readAheadGroup(request.group);
     } else {
         formulas.push_back(request.formula);
     }

@@ -4,6 +4,8 @@
 #include "engine/utf8.h"
 #include "store/sqlite_db.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace vexa {
@@ -105,6 +107,65 @@ const FormulationCache::Values& FormulationCache::valuesOf(int32_t ingredient) {
     std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     entries_ += v.size();
     return values_.emplace(ingredient, std::move(v)).first->second;
+}
+
+void FormulationCache::readAheadGroup(int32_t group) {
+    refresh();
+    readCodes();
+    std::vector<int32_t> wanted;
+    Statement q = db_.cached(
+        "Select Distinct R.CNI From RIn R Join LR F On F.Codigo = R.LR Where F.Cat = :Cat");
+    q.bind("Cat", group);
+    while (q.step())
+        if (q.isInteger(0) && !values_.count(q.getInt(0))) wanted.push_back(q.getInt(0));
+    // A pass over the table reads every value of the catalogue at about a third of the cost
+    // of reading them an ingredient at a time: worth it from a quarter of the ingredients on.
+    if (wanted.empty() || wanted.size() * 4 < ingredientCodes_.size()) return;
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    readValuesInOnePass(wanted);
+}
+
+bool FormulationCache::readValuesInOnePass(const std::vector<int32_t>& ingredients) {
+    std::vector<Values> read(ingredients.size());
+    size_t kept = 0;
+    try {
+        Statement q = db_.cached("Select Ins, Nut, Valor From Val");
+        // The table is read through the library's own calls: a row of a large catalogue is a
+        // few dozen nanoseconds, and each checked accessor would be a third of it.
+        sqlite3_stmt* row = q.handle();
+        while (q.step()) {
+            const int type = sqlite3_column_type(row, 0);
+            if (type == SQLITE_NULL) continue;  // matches no ingredient
+            // A code stored as text or as a real number may still equal an ingredient's code
+            // in the query of one ingredient, by the column's rules: leave it to that query.
+            if (type != SQLITE_INTEGER) return false;
+            const int64_t ins = sqlite3_column_int64(row, 0);
+            auto at = std::lower_bound(ingredients.begin(), ingredients.end(), ins);
+            if (at == ingredients.end() || *at != ins) continue;
+            if (sqlite3_column_type(row, 2) == SQLITE_NULL) continue;
+            if (entries_ + ++kept > kMaxEntries) return false;  // more than is kept at once
+            // the nutrient's code and the value as getInt and getDouble give them
+            read[static_cast<size_t>(at - ingredients.begin())].emplace_back(
+                q.getInt(1), toFixed4Or(sqlite3_column_double(row, 2), Fixed4()));
+        }
+    } catch (const SqlError&) {
+        return false;  // each ingredient is read on its own, and says what is wrong
+    }
+    for (size_t i = 0; i < ingredients.size(); ++i) {
+        Values& v = read[i];
+        std::sort(v.begin(), v.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        // A nutrient stored twice for one ingredient (a damaged table) keeps the choice that
+        // the query of the ingredient alone makes.
+        if (std::adjacent_find(v.begin(), v.end(), [](const auto& a, const auto& b) {
+                return a.first == b.first;
+            }) != v.end())
+            continue;
+        entries_ += v.size();
+        values_.emplace(ingredients[i], std::move(v));
+    }
+    return true;
 }
 
 Fixed4 FormulationCache::value(int32_t ingredient, int32_t nutrient) {

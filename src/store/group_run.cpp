@@ -45,6 +45,7 @@ GroupRun RunGroupFormulas(Tdm& dm, int32_t group, const GroupRunSetup& setup) {
         throw std::invalid_argument("No existe el grupo " + std::to_string(group) + ".");
     const std::vector<int32_t> formulas = formulasOfGroup(db, group);
     run.total = formulas.size();
+    dm.formulationCache().readAheadGroup(group);
     for (int32_t lr : formulas) {
         const std::optional<FormulaRow> row = readFormulaRow(db, lr);
         if (!row) continue;

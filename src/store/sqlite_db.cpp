@@ -379,6 +379,10 @@ bool Statement::isNull(int i) const {
     return sqlite3_column_type(stmt_, i) == SQLITE_NULL;
 }
 
+bool Statement::isInteger(int i) const {
+    return sqlite3_column_type(stmt_, i) == SQLITE_INTEGER;
+}
+
 SqlValue Statement::value(int i) const {
     switch (sqlite3_column_type(stmt_, i)) {
         case SQLITE_INTEGER:

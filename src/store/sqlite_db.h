@@ -109,6 +109,7 @@ public:
     bool hasColumn(std::string_view name) const { return columnIndex(name) >= 0; }
 
     bool isNull(int i) const;
+    bool isInteger(int i) const;  // stored as an integer (not text, real or NULL)
     bool isNull(std::string_view name) const { return isNull(index(name)); }
     SqlValue value(int i) const;
     SqlValue value(std::string_view name) const { return value(index(name)); }
