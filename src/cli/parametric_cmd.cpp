@@ -285,7 +285,8 @@ int runParametric(const ParametricRequest& r, std::ostream& out, std::ostream& e
         MemoryMixObject now(doc, formula);
         now.Mix();
         currentCost = now.Feasible ? now.CostPerKgExact : 0.0;
-        run = RunParametric(formula, *p, *from, *to, {.exact = r.exact, .intervals = intervals});
+        run = RunParametric(formula, *p, *from, *to,
+                            {.exact = r.exact, .intervals = intervals, .solver = {}});
     } catch (const EngineError& e) {
         err << e.what() << '\n';
         return 1;
