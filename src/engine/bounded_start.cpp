@@ -50,6 +50,7 @@ StartLists& startLists() {
 }  // namespace
 
 bool TMixObject::takeBoundedBasis() {
+    reducedMark_.valid = false;  // the tableau is written out anew
     boundedTouched_ = false;
     if (!excludedCells_.empty()) return false;  // a column emptied after rounding
     const int32_t n = IngredientCount;

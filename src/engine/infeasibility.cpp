@@ -55,6 +55,7 @@ void TMixObject::solveStage(const std::vector<double>& costs) {
 }
 
 void TMixObject::handleInfeasible() {
+    reducedMark_.valid = false;  // rows are relaxed in the tableau
     TotalReachable = RecordShortfalls();
     Suggestions.clear();
     for (TInsumo& it : Ingredients) it.Fuera = false;

@@ -295,6 +295,7 @@ void TMixObject::ResetProgramme(ProgrammeCounters& c) {
     valueCodes_.clear();
     valueCells_.clear();
     rangeMemo_.valid = false;
+    reducedMark_.valid = false;
     Consumption.clear();
     Ratios.clear();
     Order.clear();

@@ -408,6 +408,20 @@ private:
     RangeMemo rangeMemo_;
     bool rangesStillHold() const;
     void rememberRanges();
+    // What the reduced costs of the last optimum were found from: the dual simplex of a bound
+    // re-solve starts on that tableau (only its right-hand side moved), with the same costs and
+    // basis, so it takes them as they are instead of finding them again. Any pivot, a rebuild
+    // and every other change to the tableau's columns drop the mark; the basis, the costs and
+    // the reduced costs themselves are compared.
+    struct ReducedCostMark {
+        bool valid = false;
+        int32_t rows = 0, columns = 0;
+        std::vector<int32_t> basis;  // RowCount + 1
+        std::vector<double> values;  // the costs, then the reduced costs, ColumnCount + 1 each
+    };
+    ReducedCostMark reducedMark_;
+    void markReducedCosts();
+    bool reducedCostsMarked() const;
     // The share of ingredient column k once column `entering` has come into the basis (the
     // ratio test's step); NaN when nothing bounds the step.
     double shareAfterEntering(int32_t k, int32_t entering) const;

@@ -115,6 +115,7 @@ std::pair<double, double> TMixObject::ratioLevels(const RatioBounds& b,
 }
 
 void TMixObject::setRatioRow(int32_t row, const TRelacion& item, bool minimum, double ratio) {
+    reducedMark_.valid = false;  // the row's coefficients change
     for (int32_t k = 1; k <= IngredientCount; ++k) {
         const double c1 = programmeCoefficient(NutrientValue(IngredientCode[k], item.Bounds.nut1));
         const double c2 = programmeCoefficient(NutrientValue(IngredientCode[k], item.Bounds.nut2));

@@ -8,6 +8,7 @@
 #include "engine/mix_math.h"
 #include "engine/mix_object.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -62,6 +63,32 @@ void subtractMultipleTracked(double* __restrict row, const double* __restrict pi
 
 void TMixObject::copyReducedCosts() {
     std::copy(ReducedCost.begin(), ReducedCost.begin() + RhsColumn + 1, SavedReducedCost.begin());
+}
+
+void TMixObject::markReducedCosts() {
+    ReducedCostMark& m = reducedMark_;
+    m.valid = true;
+    m.rows = RowCount;
+    m.columns = ColumnCount;
+    const size_t n = static_cast<size_t>(ColumnCount) + 1;
+    m.basis.assign(Basis.begin(), Basis.begin() + RowCount + 1);
+    m.values.resize(2 * n);
+    std::copy(Cost.begin(), Cost.begin() + static_cast<std::ptrdiff_t>(n), m.values.begin());
+    std::copy(ReducedCost.begin(), ReducedCost.begin() + static_cast<std::ptrdiff_t>(n),
+              m.values.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+bool TMixObject::reducedCostsMarked() const {
+    const ReducedCostMark& m = reducedMark_;
+    if (!m.valid || m.rows != RowCount || m.columns != ColumnCount) return false;
+    const auto n = static_cast<std::ptrdiff_t>(ColumnCount) + 1;
+    // bit for bit: a cost of -0.0 or a NaN is another cost
+    auto same = [](const double* a, const double* b, std::ptrdiff_t count) {
+        return std::memcmp(a, b, sizeof(double) * static_cast<size_t>(count)) == 0;
+    };
+    return std::equal(Basis.begin(), Basis.begin() + RowCount + 1, m.basis.begin()) &&
+           same(Cost.data(), m.values.data(), n) &&
+           same(ReducedCost.data(), m.values.data() + n, n);
 }
 
 int32_t TMixObject::ComputeReducedCosts() {
@@ -135,6 +162,7 @@ int32_t TMixObject::SelectLeavingRow(int32_t entering) {
 
 void TMixObject::Pivot(int32_t entering, int32_t leaving) {
     rangeMemo_.valid = false;
+    reducedMark_.valid = false;
     double* pr = Tableau.rowData(leaving);
     const double p = pr[entering];
     const int32_t left = Basis[leaving];
@@ -267,6 +295,7 @@ SimplexStatus TMixObject::RunSimplex(bool objectiveThreshold) {
         ++passes;
         if (e == 0) {
             status = SimplexStatus::Optimal;
+            markReducedCosts();  // found from the tableau just now (ComputeReducedCosts)
             break;
         }
         if (l == 0) {
@@ -322,6 +351,7 @@ void TMixObject::DriveOutZeroArtificials() {
 }
 
 void TMixObject::removeRow(int32_t i) {
+    reducedMark_.valid = false;
     for (int32_t r = i; r < RowCount; ++r) {
         std::memcpy(Tableau.rowData(r), Tableau.rowData(r + 1),
                     sizeof(double) * static_cast<size_t>(Tableau.columns() + 1));

@@ -223,7 +223,12 @@ void TMixObject::shiftRowBound(int32_t column, double sign, double delta) {
 bool TMixObject::runDualSimplex() {
     setPhaseTwoCosts();
     const int32_t structural = IngredientCount + SlackCount;
-    ComputeReducedCosts();
+    // The last optimum's reduced costs hold when nothing but the right-hand side moved since;
+    // only the objective, which the right-hand side gives, is found again.
+    if (reducedCostsMarked())
+        chooseEntering();
+    else
+        ComputeReducedCosts();
     const int64_t limit = Options.iterationLimit > 0 ? Options.iterationLimit
                                                      : 50LL * (RowCount + ColumnCount) + 1000;
     retired_ = warm_.retired;
