@@ -1,5 +1,7 @@
 #include "engine/mix_object.h"
 
+#include "engine/spare_blocks.h"
+
 #include "engine/mix_math.h"
 #include "engine/text_format.h"
 
@@ -13,11 +15,50 @@ namespace vexa {
 void DenseTableau::allocate(int32_t columns, int32_t rows) {
     columns_ = columns;
     rows_ = rows;
+    SpareBlocks<double>::take(cells_, SpareList::Tableau);
     cells_.assign(static_cast<size_t>(rows + 1) * static_cast<size_t>(columns + 1), 0.0);
+}
+
+void DenseTableau::giveBack() {
+    SpareBlocks<double>::giveBack(cells_, SpareList::Tableau);
+    columns_ = rows_ = 0;
 }
 
 TMixObject::TMixObject(ReportDocument& report, int32_t formulaCode)
     : FormulaCode(formulaCode), Report(&report) {}
+
+TMixObject::~TMixObject() {
+    // The programme's lists, for the next run of this thread to fill again.
+    using L = SpareList;
+    Tableau.giveBack();
+    for (auto [v, list] : {std::pair{&Cost, L::Cost},
+                           {&ReducedCost, L::ReducedCost},
+                           {&SavedReducedCost, L::SavedReducedCost},
+                           {&PriceRange[0], L::LowPrice},
+                           {&PriceRange[1], L::HighPrice},
+                           {&shareBeyond_[0], L::ShareBelow},
+                           {&shareBeyond_[1], L::ShareAbove},
+                           {&firstStep_[0], L::StepDown},
+                           {&firstStep_[1], L::StepUp},
+                           {&rangeRoom_, L::Room},
+                           {&reducedMark_.values, L::MarkValues},
+                           {&rangeMemo_.costs, L::MemoCosts}})
+        SpareBlocks<double>::giveBack(*v, list);
+    for (auto [v, list] : {std::pair{&RowSlack, L::RowSlack},
+                           {&Basis, L::Basis},
+                           {&IngredientCode, L::IngredientCode},
+                           {&basisRow_, L::BasisRow},
+                           {&enteringBeyond_[0], L::EnteringBelow},
+                           {&enteringBeyond_[1], L::EnteringAbove},
+                           {&firstEntering_[0], L::EnteringDown},
+                           {&firstEntering_[1], L::EnteringUp},
+                           {&reducedMark_.basis, L::MarkBasis},
+                           {&rangeMemo_.rows, L::MemoRows}})
+        SpareBlocks<int32_t>::giveBack(*v, list);
+    SpareBlocks<ColumnDescriptor>::giveBack(ColumnInfo, L::ColumnInfo);
+    SpareBlocks<RowDescriptor>::giveBack(RowInfo, L::RowInfo);
+    SpareBlocks<Fixed4>::giveBack(IngredientPrice, L::IngredientPrice);
+}
 
 void TMixObject::WriteStandardHeader(std::string_view productTitle, const ReportIdentity& identity,
                                      const std::string& databaseName, int32_t groupCode) {
@@ -279,6 +320,15 @@ void TMixObject::AllocateProgramme() {
     ColumnCount = ArtificialCount + IngredientCount + SlackCount;
     RhsColumn = ColumnCount + 1;
     Tableau.allocate(RhsColumn, RowCount);
+    SpareBlocks<double>::take(Cost, SpareList::Cost);
+    SpareBlocks<double>::take(ReducedCost, SpareList::ReducedCost);
+    SpareBlocks<double>::take(SavedReducedCost, SpareList::SavedReducedCost);
+    SpareBlocks<int32_t>::take(RowSlack, SpareList::RowSlack);
+    SpareBlocks<int32_t>::take(Basis, SpareList::Basis);
+    SpareBlocks<int32_t>::take(IngredientCode, SpareList::IngredientCode);
+    SpareBlocks<ColumnDescriptor>::take(ColumnInfo, SpareList::ColumnInfo);
+    SpareBlocks<RowDescriptor>::take(RowInfo, SpareList::RowInfo);
+    SpareBlocks<Fixed4>::take(IngredientPrice, SpareList::IngredientPrice);
     Cost.assign(RhsColumn + 1, 0.0);
     ReducedCost.assign(RhsColumn + 1, 0.0);
     SavedReducedCost.assign(RhsColumn + 1, 0.0);

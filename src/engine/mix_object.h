@@ -32,6 +32,8 @@ public:
     double& operator()(int32_t col, int32_t row) { return cells_[index(col, row)]; }
     double operator()(int32_t col, int32_t row) const { return cells_[index(col, row)]; }
     double* rowData(int32_t row) { return &cells_[index(0, row)]; }
+    // Its block kept for the next tableau of this thread (SpareBlocks); the tableau is empty.
+    void giveBack();
     const double* rowData(int32_t row) const { return &cells_[index(0, row)]; }
     int32_t columns() const { return columns_; }
     int32_t rows() const { return rows_; }
@@ -83,7 +85,7 @@ public:
 
     // The report document is not owned; it must outlive the reports written into it.
     TMixObject(ReportDocument& report, int32_t formulaCode);
-    virtual ~TMixObject() = default;
+    virtual ~TMixObject();
     TMixObject(const TMixObject&) = delete;
     TMixObject& operator=(const TMixObject&) = delete;
 

@@ -2,6 +2,7 @@
 // from the reduced costs of the final tableau.
 #include "engine/mix_math.h"
 #include "engine/mix_object.h"
+#include "engine/spare_blocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,6 +169,12 @@ double TMixObject::priceRangeEnd(int32_t k, int dir, double* shareBeyond, int32_
 void TMixObject::openPriceRanges(double low, double high) {
     rangeMemo_.valid = false;
     const size_t n = static_cast<size_t>(IngredientCount) + 1;
+    SpareBlocks<double>::take(PriceRange[0], SpareList::LowPrice);
+    SpareBlocks<double>::take(PriceRange[1], SpareList::HighPrice);
+    SpareBlocks<double>::take(shareBeyond_[0], SpareList::ShareBelow);
+    SpareBlocks<double>::take(shareBeyond_[1], SpareList::ShareAbove);
+    SpareBlocks<int32_t>::take(enteringBeyond_[0], SpareList::EnteringBelow);
+    SpareBlocks<int32_t>::take(enteringBeyond_[1], SpareList::EnteringAbove);
     PriceRange[0].assign(n, low);
     PriceRange[1].assign(n, high);
     for (int side : {0, 1}) {
@@ -219,6 +226,8 @@ void TMixObject::rememberRanges() {
     m.pivotTolerance = Options.pivotTolerance;
     m.zeroTolerance = Options.zeroTolerance;
     m.columns = n;
+    SpareBlocks<double>::take(m.costs, SpareList::MemoCosts);
+    SpareBlocks<int32_t>::take(m.rows, SpareList::MemoRows);
     m.costs.resize(2 * n);
     std::memcpy(m.costs.data(), Cost.data(), n * sizeof(double));
     std::memcpy(m.costs.data() + n, SavedReducedCost.data(), n * sizeof(double));
@@ -235,6 +244,12 @@ void TMixObject::RangePrices() {
     // Where each column is basic and which rows sit at 0, read once from the final tableau
     // instead of once per ingredient and direction (a walk from a degenerate vertex reads its
     // own).
+    SpareBlocks<int32_t>::take(basisRow_, SpareList::BasisRow);
+    SpareBlocks<double>::take(firstStep_[0], SpareList::StepDown);
+    SpareBlocks<double>::take(firstStep_[1], SpareList::StepUp);
+    SpareBlocks<double>::take(rangeRoom_, SpareList::Room);
+    SpareBlocks<int32_t>::take(firstEntering_[0], SpareList::EnteringDown);
+    SpareBlocks<int32_t>::take(firstEntering_[1], SpareList::EnteringUp);
     basisRow_.assign(static_cast<size_t>(RhsColumn) + 1, 0);
     degenerateRows_.clear();
     for (int32_t i = 1; i <= RowCount; ++i) {

@@ -7,6 +7,7 @@
 // (or its row dropped as redundant) instead of being taken for an unmet restriction.
 #include "engine/mix_math.h"
 #include "engine/mix_object.h"
+#include "engine/spare_blocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +72,8 @@ void TMixObject::markReducedCosts() {
     m.rows = RowCount;
     m.columns = ColumnCount;
     const size_t n = static_cast<size_t>(ColumnCount) + 1;
+    SpareBlocks<int32_t>::take(m.basis, SpareList::MarkBasis);
+    SpareBlocks<double>::take(m.values, SpareList::MarkValues);
     m.basis.assign(Basis.begin(), Basis.begin() + RowCount + 1);
     m.values.resize(2 * n);
     std::copy(Cost.begin(), Cost.begin() + static_cast<std::ptrdiff_t>(n), m.values.begin());
