@@ -110,20 +110,25 @@ const FormulationCache::Values& FormulationCache::valuesOf(int32_t ingredient) {
 }
 
 void FormulationCache::readAheadGroup(int32_t group) {
-    refresh();
-    readCodes();
-    std::vector<int32_t> wanted;
-    Statement q = db_.cached(
-        "Select Distinct R.CNI From RIn R Join LR F On F.Codigo = R.LR Where F.Cat = :Cat");
-    q.bind("Cat", group);
-    while (q.step())
-        if (q.isInteger(0) && !values_.count(q.getInt(0))) wanted.push_back(q.getInt(0));
-    // A pass over the table reads every value of the catalogue at about a third of the cost
-    // of reading them an ingredient at a time: worth it from a quarter of the ingredients on.
-    if (wanted.empty() || wanted.size() * 4 < ingredientCodes_.size()) return;
-    std::sort(wanted.begin(), wanted.end());
-    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-    readValuesInOnePass(wanted);
+    // Only a saving: where the tables cannot be read this way, each formula's run reads what
+    // it needs and says what is wrong, as it always did.
+    try {
+        refresh();
+        readCodes();
+        std::vector<int32_t> wanted;
+        Statement q = db_.cached(
+            "Select Distinct R.CNI From RIn R Join LR F On F.Codigo = R.LR Where F.Cat = :Cat");
+        q.bind("Cat", group);
+        while (q.step())
+            if (q.isInteger(0) && !values_.count(q.getInt(0))) wanted.push_back(q.getInt(0));
+        // A pass over the table reads every value of the catalogue at about half the cost of
+        // reading them an ingredient at a time: worth it from a quarter of the ingredients on.
+        if (wanted.empty() || wanted.size() * 4 < ingredientCodes_.size()) return;
+        std::sort(wanted.begin(), wanted.end());
+        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+        readValuesInOnePass(wanted);
+    } catch (const SqlError&) {
+    }
 }
 
 bool FormulationCache::readValuesInOnePass(const std::vector<int32_t>& ingredients) {

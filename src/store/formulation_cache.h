@@ -34,7 +34,8 @@ public:
     // Reads ahead the values of every ingredient that a formula of the group restricts, for a
     // run of the whole group: where they are a good part of the catalogue, in one pass over the
     // values table (several times faster than an ingredient at a time), else left to be read
-    // as the formulas come. What valuesOf() then gives is the same either way.
+    // as the formulas come. What valuesOf() then gives is the same either way. Never throws:
+    // tables it cannot read are left to each formula's run.
     void readAheadGroup(int32_t group);
     // The ingredient's type (Ins.ItId); 0 when missing.
     int32_t ingredientType(int32_t ingredient);

@@ -5,6 +5,7 @@
 
 #include "store/catalog_queries.h"
 #include "store/formulation_cache.h"
+#include "store/group_run.h"
 
 #include <set>
 
@@ -73,6 +74,17 @@ TEST(FormulationCache, ATableOnlyAQueryPerIngredientReadsRightIsLeftToIt) {
     // an ingredient with no values at all
     s.db.exec("Delete From Val Where Ins = " + std::to_string(two[1]));
     expectReadAheadGivesTheSame(s.db, group);
+}
+
+// A file whose restriction table the read-ahead cannot query (a column under another name) runs
+// its group as it did without it: each formula reads what it can.
+TEST(FormulationCache, AGroupRunGoesOnWhereTheTablesCannotBeReadAhead) {
+    testing::SampleDatabase s;
+    const int32_t group = firstGroup(s.db);
+    s.db.exec("Alter Table RIn Rename Column CNI To Codigo");
+    GroupRun run;
+    EXPECT_NO_THROW(run = RunGroupFormulas(*s.dm, group, {}));
+    EXPECT_EQ(run.rows.size(), formulasOfGroup(s.db, group).size());
 }
 
 }  // namespace
