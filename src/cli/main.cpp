@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <iterator>
+#include <string_view>
+#include <vector>
 #include <iostream>
 
 namespace vexa::cli {
@@ -30,10 +33,23 @@ int main(int argc, char** argv) {
     const auto named = std::find_if(verbs.begin(), verbs.end(), [&](const auto& v) {
         return argc > 1 && std::strcmp(argv[1], v.name) == 0;
     });
-    if (named != verbs.end())
+    if (named != verbs.end()) {
         named->setup(app);
-    else
-        for (const auto& v : verbs) v.setup(app);
+    } else {
+        // The help lists the verbs in this order, whatever order the files registered them in.
+        static constexpr std::string_view kOrder[] = {"solve",  "new",    "sample",     "list",
+                                                      "pack",   "unpack", "check",      "convert",
+                                                      "import", "lotes",  "parametric", "report"};
+        auto rank = [](const char* name) {
+            return std::find(std::begin(kOrder), std::end(kOrder), name) - std::begin(kOrder);
+        };
+        std::vector<const vexa::cli::Verb*> all;
+        for (const auto& v : verbs) all.push_back(&v);
+        std::stable_sort(all.begin(), all.end(), [&](const auto* a, const auto* b) {
+            return rank(a->name) < rank(b->name);
+        });
+        for (const auto* v : all) v->setup(app);
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -13,9 +13,14 @@ using vexa::testing::runCli;
 TEST(CliVerbs, EveryVerbIsListedAndEachAnswersOnItsOwn) {
     const vexa::testing::CliRun help = runCli("--help");
     EXPECT_EQ(help.code, 0);
-    for (const char* verb : {"solve", "report", "new", "sample", "list", "pack", "unpack", "check",
-                             "convert", "import", "lotes", "parametric"}) {
-        EXPECT_NE(help.out.find(std::string("  ") + verb + " "), std::string::npos) << verb;
+    // in this order, whatever order the program's files registered them in
+    size_t last = 0;
+    for (const char* verb : {"solve", "new", "sample", "list", "pack", "unpack", "check", "convert",
+                             "import", "lotes", "parametric", "report"}) {
+        const size_t at = help.out.find(std::string("  ") + verb + " ");
+        ASSERT_NE(at, std::string::npos) << verb;
+        EXPECT_GT(at, last) << verb;
+        last = at;
         const vexa::testing::CliRun own = runCli(std::string(verb) + " --help");
         EXPECT_EQ(own.code, 0) << verb;
         EXPECT_NE(own.out.find(std::string("vexa-cli ") + verb), std::string::npos)
