@@ -2,6 +2,7 @@
 // under the offscreen platform: the wall time from the start of the process to the program's
 // word that the window is up (VEXA_TELL_READY). Each start has a home of its own and a fresh
 // copy of the workspace, as a user's first start of the day. "ms_to_window" is the median.
+#include "run_program.h"
 #include "test_paths.h"
 
 #include <benchmark/benchmark.h>
@@ -21,21 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-bool run(const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // One start: seconds until the program says its window is up, or a negative number.
 double startOnce(const fs::path& sample, const fs::path& home) {
@@ -83,7 +69,7 @@ void BM_DesktopStart(benchmark::State& state) {
         fs::temp_directory_path() / ("vexa_bench_start_" + std::to_string(getpid()));
     fs::create_directories(root);
     const fs::path sample = root / "ejemplo.vxf";
-    if (!run({VEXA_CLI_PATH, "sample", sample.string()})) {
+    if (!vexa::bench::runQuiet({VEXA_CLI_PATH, "sample", sample.string()})) {
         state.SkipWithError("vexa-cli sample failed");
         return;
     }

@@ -17,6 +17,17 @@ namespace {
 
 using namespace bench;
 
+// The engine alone on every `step`-th formula held in memory, from the first.
+Seconds solvedInMemory(const LargeWorkspace& w, size_t step = 1) {
+    return secondsOf([&] {
+        for (size_t f = 0; f < w.inMemory.size(); f += step) {
+            MemoryReportDocument doc;
+            MemoryMixObject mix(doc, w.inMemory[f]);
+            mix.Mix();
+        }
+    });
+}
+
 // Opening: unpack the file into a fresh working folder and connect.
 void BM_Open(benchmark::State& state) {
     auto& w = workspace();
@@ -41,13 +52,7 @@ void BM_SolveAll(benchmark::State& state) {
             }
         });
         state.PauseTiming();
-        memory += secondsOf([&] {
-            for (const Formula& formula : w.inMemory) {
-                MemoryReportDocument doc;
-                MemoryMixObject mix(doc, formula);
-                mix.Mix();
-            }
-        });
+        memory += solvedInMemory(w);
         state.ResumeTiming();
     }
     const double n = static_cast<double>(state.iterations()) * kFormulas;
@@ -71,13 +76,7 @@ void BM_GroupRun(benchmark::State& state) {
             for (int g = 1; g <= kGroups; ++g) rows += RunGroupFormulas(*w.dm, g, {}).rows.size();
         });
         state.PauseTiming();
-        memory += secondsOf([&] {
-            for (const Formula& formula : w.inMemory) {
-                MemoryReportDocument doc;
-                MemoryMixObject mix(doc, formula);
-                mix.Mix();
-            }
-        });
+        memory += solvedInMemory(w);
         state.ResumeTiming();
     }
     state.counters["formulas"] = double(rows) / double(state.iterations());
@@ -99,13 +98,7 @@ void BM_GroupRunFirst(benchmark::State& state) {
         state.ResumeTiming();
         group += secondsOf([&] { RunGroupFormulas(*w.dm, 1, {}); });
         state.PauseTiming();
-        memory += secondsOf([&] {
-            for (size_t f = 0; f < w.inMemory.size(); f += kGroups) {
-                MemoryReportDocument doc;
-                MemoryMixObject mix(doc, w.inMemory[f]);
-                mix.Mix();
-            }
-        });
+        memory += solvedInMemory(w, kGroups);
         state.ResumeTiming();
     }
     state.counters["ms_first_run"] = group.wall / double(state.iterations()) * 1e3;
@@ -131,13 +124,7 @@ void BM_GroupRunCli(benchmark::State& state) {
             cli += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         }
         state.PauseTiming();
-        memory += secondsOf([&] {
-            for (const Formula& formula : w.inMemory) {
-                MemoryReportDocument doc;
-                MemoryMixObject mix(doc, formula);
-                mix.Mix();
-            }
-        });
+        memory += solvedInMemory(w);
         state.ResumeTiming();
     }
     const double n = double(state.iterations());

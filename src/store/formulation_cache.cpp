@@ -13,6 +13,11 @@ namespace vexa {
 namespace {
 // A bound on what is kept: a few hundred thousand values are a large workspace.
 constexpr size_t kMaxEntries = 4'000'000;
+
+// An ingredient's values in nutrient order.
+void sortByNutrient(FormulationCache::Values& v) {
+    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
 }  // namespace
 
 std::pair<int64_t, int64_t> FormulationCache::stamp() {
@@ -104,7 +109,7 @@ const FormulationCache::Values& FormulationCache::valuesOf(int32_t ingredient) {
         if (q.isNull(1)) continue;
         v.emplace_back(q.getInt(0), toFixed4Or(q.getDouble(1), Fixed4()));
     }
-    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    sortByNutrient(v);
     entries_ += v.size();
     return values_.emplace(ingredient, std::move(v)).first->second;
 }
@@ -131,7 +136,7 @@ void FormulationCache::readAheadGroup(int32_t group) {
     }
 }
 
-bool FormulationCache::readValuesInOnePass(const std::vector<int32_t>& ingredients) {
+void FormulationCache::readValuesInOnePass(const std::vector<int32_t>& ingredients) {
     std::vector<Values> read(ingredients.size());
     size_t kept = 0;
     try {
@@ -144,23 +149,22 @@ bool FormulationCache::readValuesInOnePass(const std::vector<int32_t>& ingredien
             if (type == SQLITE_NULL) continue;  // matches no ingredient
             // A code stored as text or as a real number may still equal an ingredient's code
             // in the query of one ingredient, by the column's rules: leave it to that query.
-            if (type != SQLITE_INTEGER) return false;
+            if (type != SQLITE_INTEGER) return;
             const int64_t ins = sqlite3_column_int64(row, 0);
             auto at = std::lower_bound(ingredients.begin(), ingredients.end(), ins);
             if (at == ingredients.end() || *at != ins) continue;
             if (sqlite3_column_type(row, 2) == SQLITE_NULL) continue;
-            if (entries_ + ++kept > kMaxEntries) return false;  // more than is kept at once
+            if (entries_ + ++kept > kMaxEntries) return;  // more than is kept at once
             // the nutrient's code and the value as getInt and getDouble give them
             read[static_cast<size_t>(at - ingredients.begin())].emplace_back(
                 q.getInt(1), toFixed4Or(sqlite3_column_double(row, 2), Fixed4()));
         }
     } catch (const SqlError&) {
-        return false;  // each ingredient is read on its own, and says what is wrong
+        return;  // each ingredient is read on its own, and says what is wrong
     }
     for (size_t i = 0; i < ingredients.size(); ++i) {
         Values& v = read[i];
-        std::sort(v.begin(), v.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        sortByNutrient(v);
         // A nutrient stored twice for one ingredient (a damaged table) keeps the choice that
         // the query of the ingredient alone makes.
         if (std::adjacent_find(v.begin(), v.end(), [](const auto& a, const auto& b) {
@@ -170,7 +174,6 @@ bool FormulationCache::readValuesInOnePass(const std::vector<int32_t>& ingredien
         entries_ += v.size();
         values_.emplace(ingredients[i], std::move(v));
     }
-    return true;
 }
 
 Fixed4 FormulationCache::value(int32_t ingredient, int32_t nutrient) {

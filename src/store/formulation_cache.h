@@ -33,7 +33,7 @@ public:
     const Values& valuesOf(int32_t ingredient);
     // Reads ahead the values of every ingredient that a formula of the group restricts, for a
     // run of the whole group: where they are a good part of the catalogue, in one pass over the
-    // values table (several times faster than an ingredient at a time), else left to be read
+    // values table (about twice as fast as an ingredient at a time), else left to be read
     // as the formulas come. What valuesOf() then gives is the same either way. Never throws:
     // tables it cannot read are left to each formula's run.
     void readAheadGroup(int32_t group);
@@ -64,9 +64,9 @@ private:
     bool codesRead_ = false;
     std::vector<int32_t> ingredientCodes_, nutrientCodes_;
     void readCodes();
-    // The values of these ingredients (sorted, none of them read yet) in one pass; false, with
-    // nothing kept, where the table holds what only a query per ingredient reads right.
-    bool readValuesInOnePass(const std::vector<int32_t>& ingredients);
+    // The values of these ingredients (sorted, none of them read yet) in one pass; nothing is
+    // kept where the table holds what only a query per ingredient reads right.
+    void readValuesInOnePass(const std::vector<int32_t>& ingredients);
     size_t entries_ = 0;
     std::pair<int64_t, int64_t> stamp_{-1, -1};
 };
