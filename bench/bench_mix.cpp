@@ -4,8 +4,9 @@
 // from the feed table as nutritionists build formulas: two thirds of the ingredients limited,
 // a fixed premix, 5 to 30 nutrients, an equality and a ratio). Each side builds its programme
 // from the formula and solves it from scratch. After the table a summary line per set and
-// size gives engine ÷ GLPK against its target (0.25 up to 120 ingredients, 0.5 from 250) and
-// engine ÷ Clp.
+// size gives engine ÷ GLPK against its target (0.25 up to 120 ingredients, 0.5 from 250), as
+// the median of rounds in which the two solve the same formulas in turn (BM_EngineOverGlpk;
+// without it, the ratio of the two timings), and engine ÷ Clp.
 #include "../tests/engine/realistic_formulas.h"
 #include "clp_reference.h"
 
@@ -97,6 +98,7 @@ const std::vector<Formula>& formulas(int set, int n) {
 
 struct Timing {
     double engineUs = 0, glpkUs = 0, clpUs = 0, warmUs = 0, warmBoundUs = 0;
+    double pairedRatio = 0;  // engine ÷ GLPK, median of rounds taken in turn
     int64_t pivots = 0;
     int32_t rows = 0, limited = 0;
 };
@@ -132,7 +134,7 @@ void BM_EngineMix(benchmark::State& state) {
     size_t at = 0;
     t.engineUs = perFormula(state, list, [&](const Formula& f) {
         MemoryReportDocument doc;
-        MemoryMixObject mix(doc, f);
+        MemoryMixObject mix(doc, f, ReadInPlace{});
         mix.Mix();
         t.pivots = mix.PivotCount;
         t.rows = mix.RowCount;
@@ -258,6 +260,55 @@ void BM_ClpDual(benchmark::State& state) {
     });
 }
 
+// Solves every formula of the list `times` times with the engine; the CPU time.
+double engineBatch(const std::vector<Formula>& list, int times) {
+    const double start = cpuMicroseconds();
+    for (int r = 0; r < times; ++r)
+        for (const Formula& f : list) {
+            MemoryReportDocument doc;
+            MemoryMixObject mix(doc, f, ReadInPlace{});
+            mix.Mix();
+            benchmark::DoNotOptimize(mix.CostPerKg);
+        }
+    return cpuMicroseconds() - start;
+}
+
+double glpkBatch(const std::vector<Formula>& list, int times) {
+    const double start = cpuMicroseconds();
+    for (int r = 0; r < times; ++r)
+        for (const Formula& f : list) benchmark::DoNotOptimize(reference::solveWithGlpk(f));
+    return cpuMicroseconds() - start;
+}
+
+// The engine and GLPK in turn on the same formulas, a few milliseconds each, round after
+// round (which goes first alternates): the median of the rounds' ratios. The machine's speed
+// drifts over seconds; two timings taken apart carry that drift into their ratio, a round's
+// pair hardly does.
+void BM_EngineOverGlpk(benchmark::State& state) {
+    const int set = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
+    const auto& list = formulas(set, n);
+    const double once = std::max(engineBatch(list, 1), 1.0);
+    const int times = std::max(1, static_cast<int>(3000.0 / once));
+    const int rounds = n >= 250 ? 9 : 21;
+    std::vector<double> ratios;
+    for (auto _ : state)
+        for (int r = 0; r < rounds; ++r) {
+            double engine, glpk;
+            if (r % 2 == 0) {
+                engine = engineBatch(list, times);
+                glpk = glpkBatch(list, times);
+            } else {
+                glpk = glpkBatch(list, times);
+                engine = engineBatch(list, times);
+            }
+            ratios.push_back(engine / glpk);
+        }
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    const double median = ratios[ratios.size() / 2];
+    timings()[{set, n}].pairedRatio = median;
+    state.counters["engine_over_glpk"] = median;
+}
+
 // The same sets and sizes for every solver, so their ratios pair up.
 void formulaSizes(benchmark::internal::Benchmark* b) {
     for (int set : {Plain, Realistic})
@@ -270,6 +321,7 @@ BENCHMARK(BM_EngineWarmPrice)->Apply(formulaSizes);
 BENCHMARK(BM_EngineWarmBound)->Apply(formulaSizes);
 BENCHMARK(BM_GlpkSimplex)->Apply(formulaSizes);
 BENCHMARK(BM_ClpDual)->Apply(formulaSizes);
+BENCHMARK(BM_EngineOverGlpk)->Apply(formulaSizes)->Iterations(1);
 
 }  // namespace
 
@@ -285,7 +337,8 @@ int main(int argc, char** argv) {
         const auto [set, n] = key;
         if (t.engineUs <= 0 || t.glpkUs <= 0) continue;
         const double target = n <= 120 ? 0.25 : 0.5;
-        const double ratio = t.engineUs / t.glpkUs;
+        // the rounds taken in turn where they ran, else the two timings apart
+        const double ratio = t.pairedRatio > 0 ? t.pairedRatio : t.engineUs / t.glpkUs;
         std::printf(
             "  %-9s %4d ingredients (%4d limited), %2d nutrients, %4d rows: engine %9.1f us"
             " (%lld pivots), GLPK %9.1f us, Clp %9.1f us; engine/GLPK %.2f (target %.2f%s),"

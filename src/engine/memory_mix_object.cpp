@@ -12,39 +12,62 @@ MemoryMixObject::MemoryMixObject(ReportDocument& report, Formula formula, int32_
     LoadModel(std::move(formula));
 }
 
+MemoryMixObject::MemoryMixObject(ReportDocument& report, const Formula& formula, ReadInPlace,
+                                 int32_t formulaCode)
+    : TMixObject(report, formulaCode) {
+    PriceNutrient = 0;
+    DryMatterNutrient = 0;
+    DatabaseName = "";
+    model_ = &formula;
+    indexModel();
+}
+
 void MemoryMixObject::LoadModel(Formula formula) {
-    formula_ = std::move(formula);
+    owned_ = std::move(formula);
+    model_ = &owned_;
+    indexModel();
+}
+
+Formula& MemoryMixObject::ownModel() {
+    if (model_ != &owned_) {
+        owned_ = *model_;
+        model_ = &owned_;
+    }
+    return owned_;
+}
+
+void MemoryMixObject::indexModel() {
     ingredientIndex_.clear();
     nutrientIndex_.clear();
     ingredientBounds_.clear();
     nutrientBounds_.clear();
     RatioRestrictions.clear();
-    ingredientIndex_.reserve(formula_.ingredients.size());
-    ingredientBounds_.reserve(formula_.ingredients.size());
-    for (size_t i = 0; i < formula_.ingredients.size(); ++i) {
-        const FormulaIngredient& ing = formula_.ingredients[i];
+    ingredientIndex_.reserve(model_->ingredients.size());
+    ingredientBounds_.reserve(model_->ingredients.size());
+    for (size_t i = 0; i < model_->ingredients.size(); ++i) {
+        const FormulaIngredient& ing = model_->ingredients[i];
         ingredientIndex_.add(ing.code, i);
         ingredientBounds_.push_back({ing.code, ing.min, ing.max});
     }
     ingredientIndex_.sort();
-    nutrientIndex_.reserve(formula_.nutrients.size());
-    nutrientBounds_.reserve(formula_.nutrients.size());
-    for (size_t i = 0; i < formula_.nutrients.size(); ++i) {
-        const FormulaNutrient& n = formula_.nutrients[i];
+    nutrientIndex_.reserve(model_->nutrients.size());
+    nutrientBounds_.reserve(model_->nutrients.size());
+    for (size_t i = 0; i < model_->nutrients.size(); ++i) {
+        const FormulaNutrient& n = model_->nutrients[i];
         nutrientIndex_.add(n.code, i);
         nutrientBounds_.push_back({n.code, n.min, n.max});
     }
     nutrientIndex_.sort();
-    for (const FormulaRatio& r : formula_.ratios)
+    for (const FormulaRatio& r : model_->ratios)
         RatioRestrictions.push_back({r.code, r.nut1, r.nut2, r.minN1, r.minN2, r.maxN1, r.maxN2});
-    UseDryMatter = formula_.useDryMatter;
-    AsFedFormula = formula_.asFed;
-    FeedWeight = formula_.feedWeight;
+    UseDryMatter = model_->useDryMatter;
+    AsFedFormula = model_->asFed;
+    FeedWeight = model_->feedWeight;
 }
 
 MixResult SolveFormula(const Formula& formula, const SolverOptions& options) {
     MemoryReportDocument unused;
-    MemoryMixObject mix(unused, formula);
+    MemoryMixObject mix(unused, formula, ReadInPlace{});
     mix.Options = options;
     mix.Mix();
     return mix.Result();
@@ -52,18 +75,18 @@ MixResult SolveFormula(const Formula& formula, const SolverOptions& options) {
 
 const FormulaIngredient* MemoryMixObject::findIngredient(int32_t code) const {
     const size_t* at = ingredientIndex_.find(code);
-    return at ? &formula_.ingredients[*at] : nullptr;
+    return at ? &model_->ingredients[*at] : nullptr;
 }
 
 const FormulaRatio* MemoryMixObject::findRatio(int32_t code) const {
-    for (const FormulaRatio& r : formula_.ratios)
+    for (const FormulaRatio& r : model_->ratios)
         if (r.code == code) return &r;
     return nullptr;
 }
 
 const FormulaNutrient* MemoryMixObject::findNutrient(int32_t code) const {
     const size_t* at = nutrientIndex_.find(code);
-    return at ? &formula_.nutrients[*at] : nullptr;
+    return at ? &model_->nutrients[*at] : nullptr;
 }
 
 void MemoryMixObject::CountIngredientRows(int32_t& count, Fixed4& sumMax) {
@@ -76,9 +99,9 @@ void MemoryMixObject::CountNutrientRows() {
 
 void MemoryMixObject::LoadIngredients() {
     LoadIngredientsOf(ingredientBounds_, [&](TInsumo& it, size_t i) {
-        it.Precio = formula_.ingredients[i].price;
-        if (UseDryMatter) it.MS = formula_.ingredients[i].dryMatter;
-        it.ItId = formula_.ingredients[i].type;
+        it.Precio = model_->ingredients[i].price;
+        if (UseDryMatter) it.MS = model_->ingredients[i].dryMatter;
+        it.ItId = model_->ingredients[i].type;
     });
 }
 
@@ -138,20 +161,20 @@ void MemoryMixObject::OpenValues() {
     // The table's nutrients, one column per code: the formula's and those only a ratio names,
     // a code named twice once (the columns in code order).
     CodeIndex tableIndex;
-    tableIndex.reserve(formula_.nutrients.size() + 2 * formula_.ratios.size());
-    for (const FormulaNutrient& n : formula_.nutrients) tableIndex.add(n.code, 0);
-    for (const FormulaRatio& r : formula_.ratios)
+    tableIndex.reserve(model_->nutrients.size() + 2 * model_->ratios.size());
+    for (const FormulaNutrient& n : model_->nutrients) tableIndex.add(n.code, 0);
+    for (const FormulaRatio& r : model_->ratios)
         for (int32_t code : {r.nut1, r.nut2}) tableIndex.add(code, 0);
     tableIndex.sort();
     tableIndex.numberInOrder();
     slots(ingredientIndex_, ingredientSlot_);
     slots(tableIndex, nutrientSlot_);
     const size_t nutrients = tableNutrients_ = tableIndex.size();
-    values_.assign(formula_.ingredients.size() * nutrients, Fixed4());
+    values_.assign(model_->ingredients.size() * nutrients, Fixed4());
     // both in code order: one walk of the two lists per ingredient
-    for (size_t i = 0; i < formula_.ingredients.size(); ++i) {
+    for (size_t i = 0; i < model_->ingredients.size(); ++i) {
         auto column = tableIndex.begin();
-        for (const auto& [code, v] : formula_.ingredients[i].values) {
+        for (const auto& [code, v] : model_->ingredients[i].values) {
             while (column != tableIndex.end() && column->first < code) ++column;
             if (column == tableIndex.end()) break;
             if (column->first == code) values_[i * nutrients + column->second] = v;
@@ -174,14 +197,14 @@ std::string MemoryMixObject::ItemName(int32_t kind, int32_t code) {
             return r ? r->name : "";
         }
         case kNameFormula:
-            return formula_.name;
+            return model_->name;
         default:
             return "";
     }
 }
 
 std::string MemoryMixObject::NutrientUnit(int32_t code) {
-    if (code == PriceNutrient) return formula_.priceUnit;
+    if (code == PriceNutrient) return model_->priceUnit;
     const FormulaNutrient* n = findNutrient(code);
     return n ? n->unit : "";
 }
@@ -196,7 +219,7 @@ std::string MemoryMixObject::ReportFormat(int32_t index) {
 void MemoryMixObject::SaveResults() {}
 
 void MemoryMixObject::NotePriceChange(int32_t ingredientCode, Fixed4 price) {
-    for (FormulaIngredient& i : formula_.ingredients)
+    for (FormulaIngredient& i : ownModel().ingredients)
         if (i.code == ingredientCode) i.price = price;
 }
 
@@ -204,8 +227,9 @@ bool MemoryMixObject::NoteBoundChange(int32_t kind, int32_t code, Fixed4 min, Fi
     if (kind == kRowIngredient) {
         const size_t* at = ingredientIndex_.find(code);
         if (!at) return false;
-        formula_.ingredients[*at].min = min;
-        formula_.ingredients[*at].max = max;
+        FormulaIngredient& ing = ownModel().ingredients[*at];
+        ing.min = min;
+        ing.max = max;
         ingredientBounds_[*at].min = min;
         ingredientBounds_[*at].max = max;
         return true;
@@ -213,8 +237,9 @@ bool MemoryMixObject::NoteBoundChange(int32_t kind, int32_t code, Fixed4 min, Fi
     if (kind == kRowNutrient) {
         const size_t* at = nutrientIndex_.find(code);
         if (!at) return false;
-        formula_.nutrients[*at].min = min;
-        formula_.nutrients[*at].max = max;
+        FormulaNutrient& nut = ownModel().nutrients[*at];
+        nut.min = min;
+        nut.max = max;
         nutrientBounds_[*at].min = min;
         nutrientBounds_[*at].max = max;
         return true;

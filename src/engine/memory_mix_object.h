@@ -97,9 +97,9 @@ public:
     // Adds in any order; sort() must follow before the first search.
     void add(int32_t code, size_t position) { items_.emplace_back(code, position); }
     void sort() {
-        std::stable_sort(
-            items_.begin(), items_.end(),
-            [](const value_type& a, const value_type& b) { return a.first < b.first; });
+        // by code, then by position: the first position of a code leads (no buffer, as a
+        // stable sort would take)
+        std::sort(items_.begin(), items_.end());
         items_.erase(std::unique(items_.begin(), items_.end(),
                                  [](const value_type& a, const value_type& b) {
                                      return a.first == b.first;
@@ -197,11 +197,19 @@ struct NutrientContentRow {
     int32_t NutId = -1;  // position in Nutrients when restricted
 };
 
+// Asks a MemoryMixObject to read its formula where it lies rather than keep a copy.
+struct ReadInPlace {};
+
 class MemoryMixObject : public TMixObject {
 public:
     MemoryMixObject(ReportDocument& report, Formula formula, int32_t formulaCode = 1);
+    // Reads `formula` without copying it: it must outlive this object and stay as it is while
+    // the object reads it. A price or bound changed through the object (ResolvePrice,
+    // ResolveBound) goes into a copy of the object's own, made then.
+    MemoryMixObject(ReportDocument& report, const Formula& formula, ReadInPlace,
+                    int32_t formulaCode = 1);
 
-    const Formula& formula() const { return formula_; }
+    const Formula& formula() const { return *model_; }
     // Takes another formula for the next Mix: its restrictions, ratios, prices and values,
     // and its dry-matter, as-fed and feed-weight settings.
     void LoadModel(Formula formula);
@@ -231,8 +239,13 @@ private:
     const FormulaIngredient* findIngredient(int32_t code) const;
     const FormulaNutrient* findNutrient(int32_t code) const;
     const FormulaRatio* findRatio(int32_t code) const;
+    // The formula, as this object's own from here on.
+    Formula& ownModel();
+    // The indexes and bounds of the formula now in model_.
+    void indexModel();
 
-    Formula formula_;
+    Formula owned_;                   // the formula, unless it is read in place
+    const Formula* model_ = &owned_;  // the formula read
     CodeIndex ingredientIndex_, nutrientIndex_;
     std::vector<RestrictionBounds> ingredientBounds_, nutrientBounds_;  // formula order
     std::vector<NutrientContentRow> content_;

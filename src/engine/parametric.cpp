@@ -487,8 +487,8 @@ ParametricGrid RunParametricGrid(const Formula& formula, const ParametricParamet
     for (Fixed4 v : stepValues(from1, to1, intervals1)) {
         Formula at = formula;
         setParameter(at, first, v);
-        ParametricRun row =
-            RunParametric(at, second, from2, to2, {.exact = false, .intervals = intervals2});
+        ParametricRun row = RunParametric(at, second, from2, to2,
+                                          {.exact = false, .intervals = intervals2, .solver = {}});
         grid.solves += row.solves;
         if (grid.secondValues.empty())
             for (const ParametricPoint& pt : row.points) grid.secondValues.push_back(pt.value);

@@ -105,6 +105,7 @@ struct TRelacion : TNutriente {
 template <class Item>
 void OrdenPorValor(const std::vector<Item>& list, bool all, std::vector<TOrden>& order) {
     order.clear();
+    order.reserve(list.size());
     for (int32_t i = 0; i < static_cast<int32_t>(list.size()); ++i) {
         const Fixed4 amount = list[i].Cantidad;
         if (!all && amount <= Fixed4()) continue;

@@ -344,3 +344,52 @@ TEST(WarmStart, ARunThatCannotBeContinuedSaysSoAndChangesNothing) {
 
 }  // namespace
 }  // namespace vexa
+
+namespace vexa {
+namespace {
+
+// A formula read in place solves as a copy of it does, and a price or bound changed through
+// the object goes into the object's own copy: the caller's formula stays as it was.
+TEST(WarmStart, AFormulaReadInPlaceIsNeverWrittenTo) {
+    const auto table =
+        realistic::readFeedTable(std::string(VEXA_FEED_DATA_DIR) + "/ingredients.csv");
+    const Formula f = realistic::makeFormula(table, 30, 78);
+    const Formula before = f;
+    MemoryReportDocument doc;
+    MemoryMixObject copied(doc, f), inPlace(doc, f, ReadInPlace{});
+    copied.Mix();
+    inPlace.Mix();
+    ASSERT_TRUE(inPlace.Feasible);
+    EXPECT_EQ(inPlace.CostPerKg, copied.CostPerKg);
+    EXPECT_EQ(&inPlace.formula(), &f);
+
+    const FormulaIngredient& first = f.ingredients[0];
+    const Fixed4 price = first.price + Fixed4::fromInt(1);
+    ASSERT_TRUE(inPlace.ResolvePrice(first.code, price));
+    ASSERT_TRUE(copied.ResolvePrice(first.code, price));
+    EXPECT_EQ(inPlace.CostPerKg, copied.CostPerKg);
+    EXPECT_NE(&inPlace.formula(), &f);
+    EXPECT_EQ(inPlace.formula().ingredients[0].price, price);
+
+    const FormulaNutrient& n = f.nutrients[0];
+    const Fixed4 min = n.min.isZero() ? Fixed4::fromRaw(1) : n.min - Fixed4::fromRaw(1);
+    const bool warm = inPlace.ResolveBound(kRowNutrient, n.code, min, n.max);
+    EXPECT_EQ(warm, copied.ResolveBound(kRowNutrient, n.code, min, n.max));
+    if (warm) EXPECT_EQ(inPlace.formula().nutrients[0].min, min);
+    EXPECT_EQ(inPlace.CostPerKg, copied.CostPerKg);
+
+    // the caller's formula, value for value
+    ASSERT_EQ(f.ingredients.size(), before.ingredients.size());
+    for (size_t k = 0; k < f.ingredients.size(); ++k) {
+        EXPECT_EQ(f.ingredients[k].price, before.ingredients[k].price);
+        EXPECT_EQ(f.ingredients[k].min, before.ingredients[k].min);
+        EXPECT_EQ(f.ingredients[k].max, before.ingredients[k].max);
+    }
+    for (size_t k = 0; k < f.nutrients.size(); ++k) {
+        EXPECT_EQ(f.nutrients[k].min, before.nutrients[k].min);
+        EXPECT_EQ(f.nutrients[k].max, before.nutrients[k].max);
+    }
+}
+
+}  // namespace
+}  // namespace vexa
