@@ -279,16 +279,25 @@ private:
 
     double value(int32_t j) const { return atUpper_[j] ? p_.upper[j] : p_.lower[j]; }
 
-    // The basic values from the right-hand side and the nonbasic columns' values.
+    // The basic values from the right-hand side and the nonbasic columns' values. Only the
+    // columns away from 0 are summed, in column order: a term of 0 leaves the sum as it is.
     void computeValues() {
-        nonbasic_.assign(static_cast<size_t>(n_), 0.0);
-        for (int32_t j = 0; j < n_; ++j)
-            if (rowOf_[j] < 0) nonbasic_[j] = value(j);
+        nonbasic_.clear();
+        list_.clear();
+        for (int32_t j = 0; j < n_; ++j) {
+            if (rowOf_[j] >= 0) continue;
+            const double x = value(j);
+            if (x == 0.0) continue;
+            list_.push_back(j);
+            nonbasic_.push_back(x);
+        }
+        const size_t count = list_.size();
+        const int32_t* at = list_.data();
         const double* x = nonbasic_.data();
         for (int32_t i = 0; i < m_; ++i) {
             const double* ri = p_.row(i);
             double sum = 0.0;
-            for (int32_t j = 0; j < n_; ++j) sum += ri[j] * x[j];
+            for (size_t c = 0; c < count; ++c) sum += ri[at[c]] * x[c];
             beta_[i] = ri[n_] - sum;
         }
     }
@@ -478,7 +487,7 @@ private:
     std::vector<int32_t>&basis_ = w_.basis, &rowOf_ = w_.rowOf, &list_ = w_.list;
     std::vector<char>&atUpper_ = w_.atUpper, &blocked_ = w_.blocked;
     std::vector<double>&beta_ = w_.beta, &d_ = w_.d, &cost_ = w_.cost, &weight_ = w_.weight;
-    std::vector<double>& nonbasic_ = w_.nonbasic;  // each column's value where not basic, else 0
+    std::vector<double>& nonbasic_ = w_.nonbasic;  // computeValues: the values of list_'s columns
     std::vector<double>& column_ = w_.column;      // the entering column, gathered from the rows
     // the dual ratio test's candidates: column, gain and room
     std::vector<int32_t>& candidateColumn_ = w_.candidateColumn;

@@ -61,8 +61,15 @@ BoundedProgramme layOut(const Lp& lp, bool dual) {
         p.basis[r] = dual ? surplus : art;
     }
     if (!dual) {
-        // the primal needs its start ≥ 0 at the lower bounds: only shares at 0 here
-        for (double l : lp.lower) EXPECT_EQ(l, 0.0);
+        // the primal needs its start ≥ 0 with every share at its lower bound
+        double start = 100.0;
+        for (double l : lp.lower) start -= l;
+        EXPECT_GE(start, 0.0);
+        for (size_t r = 0; r < lp.rows.size(); ++r) {
+            double level = 0.0;
+            for (int32_t j = 0; j < n; ++j) level += lp.rows[r][j] * lp.lower[j];
+            EXPECT_GE(lp.rhs[r], level);
+        }
     }
     return p;
 }
@@ -106,6 +113,24 @@ TEST(BoundedSimplex, TheDualStartReachesThePrimalsOptimum) {
          {20, kInf, kInf, 60},
          {{5, 12, 30, 9}, {0, 3, 1, 1}},
          {1400, 90}},
+        // shares with minimums, one of them among the cheapest: they end basic from above
+        // their minimums, their values carried from the first phase into the second
+        {{0.12, 0.30, 0.22, 0.15},
+         {15, 0, 5, 10},
+         {70, kInf, 40, kInf},
+         {{10, 30, 20, 12}, {1, 4, 2, 0.5}},
+         {1800, 150}},
+        {{0.08, 0.35, 0.20}, {20, 0, 10}, {kInf, kInf, 50}, {{8, 40, 15}}, {1500}},
+        {{0.15, 0.18, 0.12},
+         {2, 23, 8},
+         {kInf, kInf, kInf},
+         {{29, 37, 27}, {23, 9, 7}},
+         {1491, 1234}},
+        {{0.34, 0.40, 0.26, 0.09, 0.34},
+         {2, 0, 20, 16, 20},
+         {kInf, kInf, kInf, kInf, kInf},
+         {{9, 27, 24, 14, 3}},
+         {1258}},
     };
     for (size_t c = 0; c < cases.size(); ++c) {
         SCOPED_TRACE(c);
