@@ -6,7 +6,9 @@
 // from the formula and solves it from scratch. After the table a summary line per set and
 // size gives engine ÷ GLPK against its target (0.25 up to 120 ingredients, 0.5 from 250), as
 // the median of rounds in which the two solve the same formulas in turn (BM_EngineOverGlpk;
-// without it, the ratio of the two timings), and engine ÷ Clp.
+// without it, the ratio of the two timings), and engine ÷ Clp; then warm re-solve ÷ cold solve
+// after a price change and after a bound change, taken the same way (BM_WarmPriceOverCold,
+// BM_WarmBoundOverCold).
 #include "../tests/engine/realistic_formulas.h"
 #include "clp_reference.h"
 
@@ -98,7 +100,8 @@ const std::vector<Formula>& formulas(int set, int n) {
 
 struct Timing {
     double engineUs = 0, glpkUs = 0, clpUs = 0, warmUs = 0, warmBoundUs = 0;
-    double pairedRatio = 0;  // engine ÷ GLPK, median of rounds taken in turn
+    // medians of rounds taken in turn: engine ÷ GLPK, warm price and bound re-solve ÷ cold solve
+    double pairedRatio = 0, warmPairedRatio = 0, warmBoundPairedRatio = 0;
     int64_t pivots = 0;
     int32_t rows = 0, limited = 0;
 };
@@ -151,93 +154,101 @@ void BM_EngineMix(benchmark::State& state) {
     state.counters["pivots"] = static_cast<double>(t.pivots);
 }
 
-// A formula that cannot be continued from its last basis, changed, as the program solves it:
-// a new run of its own.
-void solveAnew(std::unique_ptr<MemoryMixObject>& mix, MemoryReportDocument& doc, Formula changed) {
-    mix = std::make_unique<MemoryMixObject>(doc, std::move(changed));
-    mix->Mix();
-}
-
-// A price changed and the formula solved again from the last optimal basis (ResolvePrice), one
-// change after another on the same formula: the time per re-solve.
-void BM_EngineWarmPrice(benchmark::State& state) {
-    const int set = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
-    std::vector<Formula> list = formulas(set, n);
-    std::vector<std::unique_ptr<MemoryMixObject>> mixes;
-    MemoryReportDocument doc;
-    for (const Formula& f : list) {
-        mixes.push_back(std::make_unique<MemoryMixObject>(doc, f));
-        mixes.back()->Mix();
+// The formulas of a set and size solved once, then changed one after another and solved again
+// from their last optimal basis, as the parametric runs and "Formular todo el grupo" do. A
+// formula that cannot be continued (its ration dropped a share in rounding, or the change left it
+// infeasible) is solved anew, as the program solves it: counted in the time and in newRuns.
+class WarmChain {
+public:
+    WarmChain(int set, int n, uint64_t seed) : list_(formulas(set, n)), rng_(seed) {
+        for (const Formula& f : list_) {
+            mixes_.push_back(std::make_unique<MemoryMixObject>(doc_, f));
+            mixes_.back()->Mix();
+        }
     }
-    std::mt19937_64 rng(static_cast<uint64_t>(n));
-    size_t at = 0;
-    int64_t newRuns = 0;
-    timings()[{set, n}].warmUs = perFormula(state, list, [&](const Formula&) {
-        const size_t i = at++ % mixes.size();
-        MemoryMixObject& mix = *mixes[i];
+    int64_t newRuns() const { return newRuns_; }
+
+    // A price changed by −20 % to +25 % (ResolvePrice, the primal simplex).
+    void price() {
+        const size_t i = at_++ % mixes_.size();
+        MemoryMixObject& mix = *mixes_[i];
         const auto& ing = mix.formula().ingredients[std::uniform_int_distribution<size_t>(
-            0, mix.formula().ingredients.size() - 1)(rng)];
-        const double factor = std::uniform_real_distribution<>(0.8, 1.25)(rng);
+            0, mix.formula().ingredients.size() - 1)(rng_)];
+        const double factor = std::uniform_real_distribution<>(0.8, 1.25)(rng_);
         const auto price = Fixed4::fromRaw(
             std::max<int64_t>(1, std::llround(static_cast<double>(ing.price.raw()) * factor)));
-        // A formula whose ration dropped a share in rounding cannot be continued: the program
-        // solves it anew, and so does this (counted in the time, and in `new_runs`).
         if (!mix.ResolvePrice(ing.code, price)) {
             Formula changed = mix.formula();
             for (FormulaIngredient& it : changed.ingredients)
                 if (it.code == ing.code) it.price = price;
-            solveAnew(mixes[i], doc, std::move(changed));
-            ++newRuns;
+            solveAnew(i, std::move(changed));
         }
-        benchmark::DoNotOptimize(mixes[i]->CostPerKg);
-        return true;
-    });
-    state.counters["new_runs"] = static_cast<double>(newRuns);
-}
-
-// A nutrient's minimum moved a few % around the formula's own and the formula solved again from
-// the last optimal basis (ResolveBound, the dual simplex): the time per re-solve.
-void BM_EngineWarmBound(benchmark::State& state) {
-    const int set = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
-    std::vector<Formula> list = formulas(set, n);
-    std::vector<std::unique_ptr<MemoryMixObject>> mixes;
-    MemoryReportDocument doc;
-    for (const Formula& f : list) {
-        mixes.push_back(std::make_unique<MemoryMixObject>(doc, f));
-        mixes.back()->Mix();
+        benchmark::DoNotOptimize(mixes_[i]->CostPerKg);
     }
-    std::mt19937_64 rng(static_cast<uint64_t>(n) + 1);
-    size_t at = 0;
-    int64_t newRuns = 0;
-    timings()[{set, n}].warmBoundUs = perFormula(state, list, [&](const Formula&) {
-        const size_t i = at++ % mixes.size();
-        MemoryMixObject& mix = *mixes[i];
+
+    // A nutrient's minimum moved a few % around the formula's own (ResolveBound, the dual
+    // simplex); false when the formula has no minimum to move.
+    bool bound() {
+        const size_t i = at_++ % mixes_.size();
+        MemoryMixObject& mix = *mixes_[i];
         std::vector<const FormulaNutrient*> minima;
-        for (const FormulaNutrient& nut : list[i].nutrients)
+        for (const FormulaNutrient& nut : list_[i].nutrients)
             if (nut.min > Fixed4() && nut.min != nut.max) minima.push_back(&nut);
-        if (minima.empty()) {
-            state.SkipWithError("no nutrient minimum to move");
-            return false;
-        }
+        if (minima.empty()) return false;
         const FormulaNutrient& nut =
-            *minima[std::uniform_int_distribution<size_t>(0, minima.size() - 1)(rng)];
-        const double factor = std::uniform_real_distribution<>(0.97, 1.03)(rng);
+            *minima[std::uniform_int_distribution<size_t>(0, minima.size() - 1)(rng_)];
+        const double factor = std::uniform_real_distribution<>(0.97, 1.03)(rng_);
         auto min = Fixed4::fromRaw(
             std::max<int64_t>(1, std::llround(static_cast<double>(nut.min.raw()) * factor)));
         if (nut.max > Fixed4() && min >= nut.max) min = nut.min;
-        // The last move left the formula infeasible, or its ration dropped a share in rounding:
-        // the program solves it anew, and so does this (counted in the time, and in `new_runs`).
         if (!mix.CanResolve() || !mix.ResolveBound(kRowNutrient, nut.code, min, nut.max)) {
-            Formula changed = mixes[i]->formula();
+            Formula changed = mixes_[i]->formula();
             for (FormulaNutrient& it : changed.nutrients)
                 if (it.code == nut.code) it.min = min;
-            solveAnew(mixes[i], doc, std::move(changed));
-            ++newRuns;
+            solveAnew(i, std::move(changed));
         }
-        benchmark::DoNotOptimize(mixes[i]->CostPerKg);
+        benchmark::DoNotOptimize(mixes_[i]->CostPerKg);
+        return true;
+    }
+
+private:
+    void solveAnew(size_t i, Formula changed) {
+        mixes_[i] = std::make_unique<MemoryMixObject>(doc_, std::move(changed));
+        mixes_[i]->Mix();
+        ++newRuns_;
+    }
+
+    const std::vector<Formula>& list_;
+    std::vector<std::unique_ptr<MemoryMixObject>> mixes_;
+    MemoryReportDocument doc_;
+    std::mt19937_64 rng_;
+    size_t at_ = 0;
+    int64_t newRuns_ = 0;
+};
+
+// A price changed and the formula solved again from the last optimal basis, one change after
+// another on the same formula: the time per re-solve.
+void BM_EngineWarmPrice(benchmark::State& state) {
+    const int set = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
+    WarmChain chain(set, n, static_cast<uint64_t>(n));
+    timings()[{set, n}].warmUs = perFormula(state, formulas(set, n), [&](const Formula&) {
+        chain.price();
         return true;
     });
-    state.counters["new_runs"] = static_cast<double>(newRuns);
+    state.counters["new_runs"] = static_cast<double>(chain.newRuns());
+}
+
+// A nutrient's minimum moved and the formula solved again from the last optimal basis: the time
+// per re-solve.
+void BM_EngineWarmBound(benchmark::State& state) {
+    const int set = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
+    WarmChain chain(set, n, static_cast<uint64_t>(n) + 1);
+    timings()[{set, n}].warmBoundUs = perFormula(state, formulas(set, n), [&](const Formula&) {
+        if (chain.bound()) return true;
+        state.SkipWithError("no nutrient minimum to move");
+        return false;
+    });
+    state.counters["new_runs"] = static_cast<double>(chain.newRuns());
 }
 
 void BM_GlpkSimplex(benchmark::State& state) {
@@ -258,6 +269,16 @@ void BM_ClpDual(benchmark::State& state) {
         benchmark::DoNotOptimize(r.costPerKg);
         return r.feasible;
     });
+}
+
+// Rounds of a paired measure: fewer where one round takes seconds.
+int roundsFor(int n) {
+    return n >= 1000 ? 5 : n >= 250 ? 9 : 21;
+}
+
+double median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
 }
 
 // Solves every formula of the list `times` times with the engine; the CPU time.
@@ -289,7 +310,7 @@ void BM_EngineOverGlpk(benchmark::State& state) {
     const auto& list = formulas(set, n);
     const double once = std::max(engineBatch(list, 1), 1.0);
     const int times = std::max(1, static_cast<int>(3000.0 / once));
-    const int rounds = n >= 250 ? 9 : 21;
+    const int rounds = roundsFor(n);
     std::vector<double> ratios;
     for (auto _ : state)
         for (int r = 0; r < rounds; ++r) {
@@ -303,10 +324,48 @@ void BM_EngineOverGlpk(benchmark::State& state) {
             }
             ratios.push_back(engine / glpk);
         }
-    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
-    const double median = ratios[ratios.size() / 2];
-    timings()[{set, n}].pairedRatio = median;
-    state.counters["engine_over_glpk"] = median;
+    const double m = median(ratios);
+    timings()[{set, n}].pairedRatio = m;
+    state.counters["engine_over_glpk"] = m;
+}
+
+// Warm re-solves (price changes, or bound changes) and cold solves of the same formulas in turn,
+// round after round: the median of the rounds' ratios of the time per re-solve to the time per
+// solve.
+template <bool Bound>
+void warmOverCold(benchmark::State& state) {
+    const int set = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
+    const auto& list = formulas(set, n);
+    WarmChain chain(set, n, static_cast<uint64_t>(n) + (Bound ? 1 : 0));
+    const double once = std::max(engineBatch(list, 1), 1.0);
+    const int times = std::max(1, static_cast<int>(3000.0 / once));
+    const size_t steps = static_cast<size_t>(times) * list.size();
+    std::vector<double> ratios;
+    for (auto _ : state)
+        for (int r = 0; r < roundsFor(n); ++r) {
+            const double cold = engineBatch(list, times);
+            const double start = cpuMicroseconds();
+            for (size_t k = 0; k < steps; ++k) {
+                if constexpr (Bound) {
+                    if (!chain.bound()) {
+                        state.SkipWithError("no nutrient minimum to move");
+                        return;
+                    }
+                } else {
+                    chain.price();
+                }
+            }
+            ratios.push_back((cpuMicroseconds() - start) / cold);
+        }
+    const double m = median(ratios);
+    (Bound ? timings()[{set, n}].warmBoundPairedRatio : timings()[{set, n}].warmPairedRatio) = m;
+    state.counters["warm_over_cold"] = m;
+}
+void BM_WarmPriceOverCold(benchmark::State& state) {
+    warmOverCold<false>(state);
+}
+void BM_WarmBoundOverCold(benchmark::State& state) {
+    warmOverCold<true>(state);
 }
 
 // The same sets and sizes for every solver, so their ratios pair up.
@@ -322,6 +381,8 @@ BENCHMARK(BM_EngineWarmBound)->Apply(formulaSizes);
 BENCHMARK(BM_GlpkSimplex)->Apply(formulaSizes);
 BENCHMARK(BM_ClpDual)->Apply(formulaSizes);
 BENCHMARK(BM_EngineOverGlpk)->Apply(formulaSizes)->Iterations(1);
+BENCHMARK(BM_WarmPriceOverCold)->Apply(formulaSizes)->Iterations(1);
+BENCHMARK(BM_WarmBoundOverCold)->Apply(formulaSizes)->Iterations(1);
 
 }  // namespace
 
@@ -354,7 +415,7 @@ int main(int argc, char** argv) {
     for (const auto& [key, t] : timings()) {
         const auto [set, n] = key;
         if (t.engineUs <= 0 || t.warmUs <= 0) continue;
-        const double ratio = t.warmUs / t.engineUs;
+        const double ratio = t.warmPairedRatio > 0 ? t.warmPairedRatio : t.warmUs / t.engineUs;
         std::printf("  %-9s %4d ingredients: warm %9.1f us, cold %9.1f us, warm/cold %.2f%s\n",
                     set == Plain ? "plain" : "realistic", n, t.warmUs, t.engineUs, ratio,
                     n < 30 || n > 120 ? ""
@@ -367,7 +428,8 @@ int main(int argc, char** argv) {
     for (const auto& [key, t] : timings()) {
         const auto [set, n] = key;
         if (t.engineUs <= 0 || t.warmBoundUs <= 0) continue;
-        const double ratio = t.warmBoundUs / t.engineUs;
+        const double ratio =
+            t.warmBoundPairedRatio > 0 ? t.warmBoundPairedRatio : t.warmBoundUs / t.engineUs;
         std::printf("  %-9s %4d ingredients: warm %9.1f us, cold %9.1f us, warm/cold %.2f%s\n",
                     set == Plain ? "plain" : "realistic", n, t.warmBoundUs, t.engineUs, ratio,
                     n < 30 || n > 120 ? ""

@@ -53,6 +53,7 @@ TMixObject::~TMixObject() {
                            {&firstEntering_[0], L::EnteringDown},
                            {&firstEntering_[1], L::EnteringUp},
                            {&reducedMark_.basis, L::MarkBasis},
+                           {&roomColumns_, L::RoomColumns},
                            {&rangeMemo_.rows, L::MemoRows}})
         SpareBlocks<int32_t>::giveBack(*v, list);
     SpareBlocks<ColumnDescriptor>::giveBack(ColumnInfo, L::ColumnInfo);

@@ -397,6 +397,7 @@ private:
     // cost, 0) for a column able to enter, NaN for one that cannot.
     void firstStepsOnFinal(int32_t row, double step[2], int32_t entering[2]) const;
     std::vector<double> rangeRoom_;
+    std::vector<int32_t> roomColumns_;  // the columns able to enter, in order
     // What the last price ranges were found from, where they needed no walk: a re-solve that
     // ends on the same tableau (no pivot since) with the same costs, reduced costs and rows at
     // 0 has the same ranges, and keeps them.

@@ -196,10 +196,13 @@ void TMixObject::firstStepsOf(int32_t k, int32_t row, double step[2], int32_t en
 
 void TMixObject::firstStepsOnFinal(int32_t row, double step[2], int32_t entering[2]) const {
     // A column that cannot come in has no room (NaN): its step compares as never smaller.
+    // Only the columns able to enter are looked at: the others' steps never count.
     const double* room = rangeRoom_.data();
+    const double* tr = Tableau.rowData(row);
+    const double tol = Options.pivotTolerance;
     FirstSteps steps;
-    forCellsBeyond(Tableau.rowData(row), IngredientCount + SlackCount, Options.pivotTolerance,
-                   [&](int32_t j, double a) { steps.take(a, room[j], j); });
+    for (const int32_t j : roomColumns_)
+        if (std::fabs(tr[j]) > tol) steps.take(tr[j], room[j], j);
     steps.copyTo(step, entering);
 }
 
@@ -274,9 +277,12 @@ void TMixObject::RangePrices() {
     }
     rangeRoom_.assign(static_cast<size_t>(IngredientCount + SlackCount) + 1,
                       std::numeric_limits<double>::quiet_NaN());
+    SpareBlocks<int32_t>::take(roomColumns_, SpareList::RoomColumns);
+    roomColumns_.clear();
     for (int32_t j = 1; j <= IngredientCount + SlackCount; ++j) {
         if (blocked_[j] || basisRow_[static_cast<size_t>(j)] != 0) continue;
         rangeRoom_[static_cast<size_t>(j)] = std::max(ReducedCost[j], 0.0);
+        roomColumns_.push_back(j);
     }
     for (int32_t k = 1; k <= IngredientCount; ++k) {
         const int32_t row = basisRow_[static_cast<size_t>(k)];

@@ -25,6 +25,7 @@ enum class SpareList {
     StepDown,
     StepUp,
     Room,
+    RoomColumns,
     RowSlack,
     Basis,
     IngredientCode,
