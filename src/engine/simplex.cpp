@@ -273,7 +273,12 @@ SimplexStatus TMixObject::RunSimplex(bool objectiveThreshold) {
         blandRule_ = degenerateRun >= Options.degenerateRunLimit;
         // Reduced costs are carried from pivot to pivot and recomputed from the tableau now
         // and then, and always before the run is declared optimal.
-        int32_t e = fresh ? ComputeReducedCosts() : chooseEntering();
+        // On the first pass, reduced costs marked as found from this very tableau, basis and
+        // costs (a bound re-solve whose dual simplex made no pivot) are what a new computation
+        // would give, bit for bit: only the objective is found again.
+        int32_t e = !fresh                                ? chooseEntering()
+                    : passes == 0 && reducedCostsMarked() ? chooseEntering()
+                                                          : ComputeReducedCosts();
         if (!fresh && e == 0) e = ComputeReducedCosts();
         fresh = false;
         const double z = ReducedCost[RhsColumn];
