@@ -208,6 +208,9 @@ public:
     // ResolveBound) goes into a copy of the object's own, made then.
     MemoryMixObject(ReportDocument& report, const Formula& formula, ReadInPlace,
                     int32_t formulaCode = 1);
+    // A formula that ends with the statement cannot be read in place.
+    MemoryMixObject(ReportDocument& report, Formula&& formula, ReadInPlace,
+                    int32_t formulaCode = 1) = delete;
 
     const Formula& formula() const { return *model_; }
     // Takes another formula for the next Mix: its restrictions, ratios, prices and values,
