@@ -375,7 +375,9 @@ TEST(WarmStart, AFormulaReadInPlaceIsNeverWrittenTo) {
     const Fixed4 min = n.min.isZero() ? Fixed4::fromRaw(1) : n.min - Fixed4::fromRaw(1);
     const bool warm = inPlace.ResolveBound(kRowNutrient, n.code, min, n.max);
     EXPECT_EQ(warm, copied.ResolveBound(kRowNutrient, n.code, min, n.max));
-    if (warm) EXPECT_EQ(inPlace.formula().nutrients[0].min, min);
+    if (warm) {
+        EXPECT_EQ(inPlace.formula().nutrients[0].min, min);
+    }
     EXPECT_EQ(inPlace.CostPerKg, copied.CostPerKg);
 
     // the caller's formula, value for value
