@@ -164,6 +164,10 @@ public:
         for (const Formula& f : list_) {
             mixes_.push_back(std::make_unique<MemoryMixObject>(doc_, f));
             mixes_.back()->Mix();
+            // the nutrient minima a bound change may move, found once
+            minima_.emplace_back();
+            for (const FormulaNutrient& nut : f.nutrients)
+                if (nut.min > Fixed4() && nut.min != nut.max) minima_.back().push_back(&nut);
         }
     }
     int64_t newRuns() const { return newRuns_; }
@@ -191,9 +195,7 @@ public:
     bool bound() {
         const size_t i = at_++ % mixes_.size();
         MemoryMixObject& mix = *mixes_[i];
-        std::vector<const FormulaNutrient*> minima;
-        for (const FormulaNutrient& nut : list_[i].nutrients)
-            if (nut.min > Fixed4() && nut.min != nut.max) minima.push_back(&nut);
+        const std::vector<const FormulaNutrient*>& minima = minima_[i];
         if (minima.empty()) return false;
         const FormulaNutrient& nut =
             *minima[std::uniform_int_distribution<size_t>(0, minima.size() - 1)(rng_)];
@@ -220,6 +222,7 @@ private:
 
     const std::vector<Formula>& list_;
     std::vector<std::unique_ptr<MemoryMixObject>> mixes_;
+    std::vector<std::vector<const FormulaNutrient*>> minima_;  // per formula of list_
     MemoryReportDocument doc_;
     std::mt19937_64 rng_;
     size_t at_ = 0;

@@ -6,18 +6,13 @@ namespace vexa {
 
 MemoryMixObject::MemoryMixObject(ReportDocument& report, Formula formula, int32_t formulaCode)
     : TMixObject(report, formulaCode) {
-    PriceNutrient = 0;  // prices come with the ingredients
-    DryMatterNutrient = 0;
-    DatabaseName = "";
+    // No price nutrient nor dry-matter one (the defaults): prices come with the ingredients.
     LoadModel(std::move(formula));
 }
 
 MemoryMixObject::MemoryMixObject(ReportDocument& report, const Formula& formula, ReadInPlace,
                                  int32_t formulaCode)
     : TMixObject(report, formulaCode) {
-    PriceNutrient = 0;
-    DryMatterNutrient = 0;
-    DatabaseName = "";
     model_ = &formula;
     indexModel();
 }

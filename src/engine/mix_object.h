@@ -393,10 +393,10 @@ private:
     // One scan of basic ingredient k's row: the step of its price down (side 0) and up (side
     // 1) until another column's reduced cost reaches 0, and that column (0: none).
     void firstStepsOf(int32_t k, int32_t row, double step[2], int32_t entering[2]) const;
-    // The same on the final tableau, from the room RangePrices noted per column: max(reduced
-    // cost, 0) for a column able to enter, NaN for one that cannot.
+    // The same on the final tableau, over the columns able to enter (roomColumns_) with the
+    // room RangePrices noted for each: max(reduced cost, 0).
     void firstStepsOnFinal(int32_t row, double step[2], int32_t entering[2]) const;
-    std::vector<double> rangeRoom_;
+    std::vector<double> rangeRoom_;     // by column; read only for roomColumns_
     std::vector<int32_t> roomColumns_;  // the columns able to enter, in order
     // What the last price ranges were found from, where they needed no walk: a re-solve that
     // ends on the same tableau (no pivot since) with the same costs, reduced costs and rows at
@@ -425,6 +425,9 @@ private:
     ReducedCostMark reducedMark_;
     void markReducedCosts();
     bool reducedCostsMarked() const;
+    // ComputeReducedCosts, unless the marked reduced costs still hold: then only the objective
+    // is found again (chooseEntering). The entering column either way.
+    int32_t reducedCostsOrMarked();
     // The share of ingredient column k once column `entering` has come into the basis (the
     // ratio test's step); NaN when nothing bounds the step.
     double shareAfterEntering(int32_t k, int32_t entering) const;

@@ -195,8 +195,7 @@ void TMixObject::firstStepsOf(int32_t k, int32_t row, double step[2], int32_t en
 }
 
 void TMixObject::firstStepsOnFinal(int32_t row, double step[2], int32_t entering[2]) const {
-    // A column that cannot come in has no room (NaN): its step compares as never smaller.
-    // Only the columns able to enter are looked at: the others' steps never count.
+    // Only the columns able to enter are looked at.
     const double* room = rangeRoom_.data();
     const double* tr = Tableau.rowData(row);
     const double tol = Options.pivotTolerance;

@@ -94,6 +94,10 @@ bool TMixObject::reducedCostsMarked() const {
            same(ReducedCost.data(), m.values.data() + n, n);
 }
 
+int32_t TMixObject::reducedCostsOrMarked() {
+    return reducedCostsMarked() ? chooseEntering() : ComputeReducedCosts();
+}
+
 int32_t TMixObject::ComputeReducedCosts() {
     for (int32_t j = 1; j <= ColumnCount; ++j) ReducedCost[j] = Cost[j];
     // Row by row gives every column the same sequence of subtractions as column by column.
@@ -276,9 +280,9 @@ SimplexStatus TMixObject::RunSimplex(bool objectiveThreshold) {
         // On the first pass, reduced costs marked as found from this very tableau, basis and
         // costs (a bound re-solve whose dual simplex made no pivot) are what a new computation
         // would give, bit for bit: only the objective is found again.
-        int32_t e = !fresh                                ? chooseEntering()
-                    : passes == 0 && reducedCostsMarked() ? chooseEntering()
-                                                          : ComputeReducedCosts();
+        int32_t e = !fresh        ? chooseEntering()
+                    : passes == 0 ? reducedCostsOrMarked()
+                                  : ComputeReducedCosts();
         if (!fresh && e == 0) e = ComputeReducedCosts();
         fresh = false;
         const double z = ReducedCost[RhsColumn];

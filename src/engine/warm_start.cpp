@@ -225,10 +225,7 @@ bool TMixObject::runDualSimplex() {
     const int32_t structural = IngredientCount + SlackCount;
     // The last optimum's reduced costs hold when nothing but the right-hand side moved since;
     // only the objective, which the right-hand side gives, is found again.
-    if (reducedCostsMarked())
-        chooseEntering();
-    else
-        ComputeReducedCosts();
+    reducedCostsOrMarked();
     const int64_t limit = Options.iterationLimit > 0 ? Options.iterationLimit
                                                      : 50LL * (RowCount + ColumnCount) + 1000;
     retired_ = warm_.retired;

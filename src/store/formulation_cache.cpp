@@ -129,8 +129,7 @@ void FormulationCache::readAheadGroup(int32_t group) {
         // A pass over the table reads every value of the catalogue at about half the cost of
         // reading them an ingredient at a time: worth it from a quarter of the ingredients on.
         if (wanted.empty() || wanted.size() * 4 < ingredientCodes_.size()) return;
-        std::sort(wanted.begin(), wanted.end());
-        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+        std::sort(wanted.begin(), wanted.end());  // each once already (Distinct)
         readValuesInOnePass(wanted);
     } catch (const SqlError&) {
     }
