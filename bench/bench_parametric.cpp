@@ -101,7 +101,8 @@ void BM_Exact(benchmark::State& state) {
     double run = 0, cold = 0;
     ParametricRun last;
     for (auto _ : state) {
-        run += seconds([&] { last = RunParametric(formula(), p, from, to, {.exact = true}); });
+        run += seconds(
+            [&] { last = RunParametric(formula(), p, from, to, {.exact = true, .solver = {}}); });
         state.PauseTiming();
         cold += seconds([&] { hundredCold(p, from, to); });
         state.ResumeTiming();
@@ -120,7 +121,8 @@ void BM_HundredSteps(benchmark::State& state) {
     ParametricRun last;
     for (auto _ : state) {
         run += seconds([&] {
-            last = RunParametric(formula(), p, from, to, {.exact = false, .intervals = 99});
+            last = RunParametric(formula(), p, from, to,
+                                 {.exact = false, .intervals = 99, .solver = {}});
         });
         state.PauseTiming();
         cold += seconds([&] { hundredCold(p, from, to); });

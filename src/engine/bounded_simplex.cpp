@@ -56,8 +56,11 @@ public:
         if (devex_) weight_.assign(static_cast<size_t>(n_), 1.0);
     }
 
-    BoundedOutcome run() {
-        BoundedOutcome out;
+    // `out` is written over whole; its lists keep their room.
+    void run(BoundedOutcome& out) {
+        out.status = SimplexStatus::Optimal;
+        out.redundant = false;
+        out.dualPasses = 0;
         bool feasible;
         if (p_.dualStart) {
             // the dual simplex, from each column at the bound its price favours; an artificial
@@ -101,10 +104,9 @@ public:
             feasible = out.status == SimplexStatus::Optimal;
         }
         out.feasible = feasible;
-        out.basis = basis_;
-        out.atUpper = atUpper_;
+        out.basis.assign(basis_.begin(), basis_.end());
+        out.atUpper.assign(atUpper_.begin(), atUpper_.end());
         out.passes = passes_;
-        return out;
     }
 
 private:
@@ -498,8 +500,14 @@ private:
 
 }  // namespace
 
+void solveBounded(BoundedProgramme& p, const SolverOptions& options, BoundedOutcome& out) {
+    BoundedSimplex(p, options).run(out);
+}
+
 BoundedOutcome solveBounded(BoundedProgramme& p, const SolverOptions& options) {
-    return BoundedSimplex(p, options).run();
+    BoundedOutcome out;
+    solveBounded(p, options, out);
+    return out;
 }
 
 }  // namespace vexa

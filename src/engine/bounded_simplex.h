@@ -46,5 +46,8 @@ struct BoundedOutcome {
 // starting basis must then hold values ≥ 0 within the bounds of its columns (unless
 // p.dualStart).
 BoundedOutcome solveBounded(BoundedProgramme& p, const SolverOptions& options);
+// The same into `out`, written over whole (a caller solving one programme after another keeps
+// the room of its lists).
+void solveBounded(BoundedProgramme& p, const SolverOptions& options, BoundedOutcome& out);
 
 }  // namespace vexa

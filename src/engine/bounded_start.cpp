@@ -40,6 +40,7 @@ struct StartLists {
     std::vector<LimitRow> limitRow;
     std::vector<char> isBasic;
     BoundedProgramme programme;
+    BoundedOutcome outcome;
 };
 
 StartLists& startLists() {
@@ -177,7 +178,8 @@ bool TMixObject::takeBoundedBasis() {
                 break;
         }
     }
-    const BoundedOutcome out = solveBounded(p, Options);
+    BoundedOutcome& out = w.outcome;
+    solveBounded(p, Options, out);
     PivotCount += out.passes;
     // The full programme finds out an infeasible formula and says why, and removes a row
     // that repeats the others as it always has.

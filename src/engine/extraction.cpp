@@ -2,6 +2,7 @@
 // nutrient levels, sensitivity values, out-of-bounds flags and the as-fed conversion.
 #include "engine/mix_math.h"
 #include "engine/mix_object.h"
+#include "engine/spare_blocks.h"
 
 #include <cmath>
 
@@ -66,6 +67,7 @@ void TMixObject::ExtractSolution() {
         suggestUnmet(kClaseInsumo, k, it, tipo, high ? it.Max : it.Min,
                      high ? it.FilaMax : it.FilaMin, it.Cantidad);
     }
+    SpareBlocks<TOrden>::take(Order, SpareList::Order);
     OrdenPorValor(Ingredients, false, Order);
     OrderCount = static_cast<int32_t>(Order.size());
 

@@ -17,6 +17,19 @@ MemoryMixObject::MemoryMixObject(ReportDocument& report, const Formula& formula,
     indexModel();
 }
 
+MemoryMixObject::~MemoryMixObject() {
+    // The indexes and lists, for the next formula of this thread.
+    using L = SpareList;
+    ingredientIndex_.giveBack(L::IngredientIndex);
+    nutrientIndex_.giveBack(L::NutrientIndex);
+    SpareBlocks<RestrictionBounds>::giveBack(ingredientBounds_, L::IngredientBounds);
+    SpareBlocks<RestrictionBounds>::giveBack(nutrientBounds_, L::NutrientBounds);
+    SpareBlocks<Fixed4>::giveBack(values_, L::Values);
+    SpareBlocks<int32_t>::giveBack(ingredientSlot_, L::IngredientSlot);
+    SpareBlocks<int32_t>::giveBack(nutrientSlot_, L::NutrientSlot);
+    SpareBlocks<NutrientContentRow>::giveBackFilled(content_, L::Content);
+}
+
 void MemoryMixObject::LoadModel(Formula formula) {
     owned_ = std::move(formula);
     model_ = &owned_;
@@ -37,6 +50,11 @@ void MemoryMixObject::indexModel() {
     ingredientBounds_.clear();
     nutrientBounds_.clear();
     RatioRestrictions.clear();
+    using L = SpareList;
+    ingredientIndex_.takeSpare(L::IngredientIndex);
+    nutrientIndex_.takeSpare(L::NutrientIndex);
+    SpareBlocks<RestrictionBounds>::take(ingredientBounds_, L::IngredientBounds);
+    SpareBlocks<RestrictionBounds>::take(nutrientBounds_, L::NutrientBounds);
     ingredientIndex_.reserve(model_->ingredients.size());
     ingredientBounds_.reserve(model_->ingredients.size());
     for (size_t i = 0; i < model_->ingredients.size(); ++i) {
@@ -108,6 +126,7 @@ void MemoryMixObject::FillNutrientContent() {
     // Every nutrient of the formula is in the nutrient list, so each one is "restricted" here
     // (possibly without bounds) and its level comes from the solution.
     // Rows written in place: a re-solve of the same object reuses their text.
+    SpareBlocks<NutrientContentRow>::take(content_, SpareList::Content);
     content_.resize(Nutrients.size());
     for (size_t p = 0; p < Nutrients.size(); ++p) {
         const FormulaNutrient* n = findNutrient(Nutrients[p].Codigo);
@@ -156,15 +175,19 @@ void MemoryMixObject::OpenValues() {
     // The table's nutrients, one column per code: the formula's and those only a ratio names,
     // a code named twice once (the columns in code order).
     CodeIndex tableIndex;
+    tableIndex.takeSpare(SpareList::TableIndex);
     tableIndex.reserve(model_->nutrients.size() + 2 * model_->ratios.size());
     for (const FormulaNutrient& n : model_->nutrients) tableIndex.add(n.code, 0);
     for (const FormulaRatio& r : model_->ratios)
         for (int32_t code : {r.nut1, r.nut2}) tableIndex.add(code, 0);
     tableIndex.sort();
     tableIndex.numberInOrder();
+    SpareBlocks<int32_t>::take(ingredientSlot_, SpareList::IngredientSlot);
+    SpareBlocks<int32_t>::take(nutrientSlot_, SpareList::NutrientSlot);
     slots(ingredientIndex_, ingredientSlot_);
     slots(tableIndex, nutrientSlot_);
     const size_t nutrients = tableNutrients_ = tableIndex.size();
+    SpareBlocks<Fixed4>::take(values_, SpareList::Values);
     values_.assign(model_->ingredients.size() * nutrients, Fixed4());
     // both in code order: one walk of the two lists per ingredient
     for (size_t i = 0; i < model_->ingredients.size(); ++i) {
@@ -175,6 +198,7 @@ void MemoryMixObject::OpenValues() {
             if (column->first == code) values_[i * nutrients + column->second] = v;
         }
     }
+    tableIndex.giveBack(SpareList::TableIndex);
 }
 
 std::string MemoryMixObject::ItemName(int32_t kind, int32_t code) {

@@ -3,6 +3,7 @@
 // formula file. The tests and vexa-cli use it; the desktop program uses the database-backed
 // descendant instead.
 #include "engine/mix_object.h"
+#include "engine/spare_blocks.h"
 #include "vexa_version.h"
 
 #include <algorithm>
@@ -122,6 +123,9 @@ public:
     std::vector<value_type>::const_iterator end() const { return items_.end(); }
     int32_t firstCode() const { return items_.front().first; }
     int32_t lastCode() const { return items_.back().first; }
+    // Room from (back to) the thread's spare lists (SpareBlocks).
+    void takeSpare(SpareList list) { SpareBlocks<value_type>::take(items_, list); }
+    void giveBack(SpareList list) { SpareBlocks<value_type>::giveBack(items_, list); }
 
 private:
     std::vector<value_type> items_;
@@ -209,6 +213,7 @@ public:
     MemoryMixObject(ReportDocument& report, const Formula& formula, ReadInPlace,
                     int32_t formulaCode = 1);
     // A formula that ends with the statement cannot be read in place.
+    ~MemoryMixObject() override;
     MemoryMixObject(ReportDocument& report, Formula&& formula, ReadInPlace,
                     int32_t formulaCode = 1) = delete;
 

@@ -42,7 +42,10 @@ TMixObject::~TMixObject() {
                            {&firstStep_[1], L::StepUp},
                            {&rangeRoom_, L::Room},
                            {&reducedMark_.values, L::MarkValues},
-                           {&rangeMemo_.costs, L::MemoCosts}})
+                           {&rangeMemo_.costs, L::MemoCosts},
+                           {&valueCells_, L::ValueCells},
+                           {&coefficients_, L::Coefficients},
+                           {&RowValue, L::RowValue}})
         SpareBlocks<double>::giveBack(*v, list);
     for (auto [v, list] : {std::pair{&RowSlack, L::RowSlack},
                            {&Basis, L::Basis},
@@ -54,11 +57,21 @@ TMixObject::~TMixObject() {
                            {&firstEntering_[1], L::EnteringUp},
                            {&reducedMark_.basis, L::MarkBasis},
                            {&roomColumns_, L::RoomColumns},
-                           {&rangeMemo_.rows, L::MemoRows}})
+                           {&rangeMemo_.rows, L::MemoRows},
+                           {&identityColumn_, L::IdentityColumn},
+                           {&valueCodes_, L::ValueCodes}})
         SpareBlocks<int32_t>::giveBack(*v, list);
     SpareBlocks<ColumnDescriptor>::giveBack(ColumnInfo, L::ColumnInfo);
     SpareBlocks<RowDescriptor>::giveBack(RowInfo, L::RowInfo);
     SpareBlocks<Fixed4>::giveBack(IngredientPrice, L::IngredientPrice);
+    SpareBlocks<char>::giveBack(blocked_, L::Blocked);
+    SpareBlocks<char>::giveBack(retired_, L::Retired);
+    SpareBlocks<char>::giveBack(warm_.retired, L::Retired);  // where a finished run leaves it
+    SpareBlocks<TInsumo>::giveBack(Ingredients, L::Ingredients);
+    SpareBlocks<TInsumo>::giveBack(warm_.ingredients, L::WarmIngredients);
+    SpareBlocks<TNutriente>::giveBack(Nutrients, L::Nutrients);
+    SpareBlocks<TNutriente>::giveBack(warm_.nutrients, L::WarmNutrients);
+    SpareBlocks<TOrden>::giveBack(Order, L::Order);
 }
 
 void TMixObject::WriteStandardHeader(std::string_view productTitle, const ReportIdentity& identity,
@@ -447,6 +460,8 @@ int32_t TMixObject::addMaxRow(TNutriente& item, int32_t kind, ProgrammeCounters&
 void TMixObject::AddNutrientRowsFromList(ProgrammeCounters& c) {
     // room for every nutrient's values, and a few more for the ratios' (valueEntry)
     const size_t entries = Nutrients.size() + 4;
+    SpareBlocks<int32_t>::take(valueCodes_, SpareList::ValueCodes);
+    SpareBlocks<double>::take(valueCells_, SpareList::ValueCells);
     valueCodes_.reserve(entries);
     valueCells_.reserve(entries * (static_cast<size_t>(IngredientCount) + 1));
     for (int32_t pos = 0; pos < static_cast<int32_t>(Nutrients.size()); ++pos)
@@ -470,6 +485,7 @@ void TMixObject::LoadIngredientsOf(
     const std::vector<RestrictionBounds>& rows,
     const std::function<void(TInsumo& item, size_t index)>& complete) {
     Ingredients.clear();
+    SpareBlocks<TInsumo>::take(Ingredients, SpareList::Ingredients);
     Ingredients.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         TInsumo it;
@@ -485,6 +501,7 @@ void TMixObject::LoadIngredientsOf(
 void TMixObject::AddNutrientRowsOf(const std::vector<RestrictionBounds>& rows,
                                    ProgrammeCounters& c) {
     Nutrients.clear();
+    SpareBlocks<TNutriente>::take(Nutrients, SpareList::Nutrients);
     Nutrients.reserve(rows.size());
     for (const RestrictionBounds& b : rows) {
         TNutriente n;
@@ -500,6 +517,7 @@ void TMixObject::AddNutrientRowsOf(const std::vector<RestrictionBounds>& rows,
 void TMixObject::addNutrientRow(TNutriente& n, int32_t position, ProgrammeCounters& c) {
     // The programme sees each value as stored (all 4 decimals): v ÷ 100, one rounding.
     std::vector<double>& coef = coefficients_;
+    SpareBlocks<double>::take(coef, SpareList::Coefficients);
     coef.assign(IngredientCount + 1, 0.0);
     double* values = addValueEntry(n.Codigo);
     for (int32_t k = 1; k <= IngredientCount; ++k) {

@@ -179,6 +179,7 @@ double TMixObject::ratioRowScale(int32_t row) {
 }
 
 void TMixObject::extractRatios() {
+    if (Ratios.empty()) return;
     std::vector<double> shares(static_cast<size_t>(IngredientCount) + 1, 0.0);
     for (const TOrden& o : Order) shares[o.Indice + 1] = Ingredients[o.Indice].Valor;
     auto rowValue = [this](int32_t row) {

@@ -316,6 +316,7 @@ void TMixObject::ComputeRowValues() {
     // binds). An equality has none: its dual is −(reduced cost of the artificial column that
     // started basic in it), which holds the row of the basis inverse; it costs whichever way
     // it binds.
+    SpareBlocks<double>::take(RowValue, SpareList::RowValue);
     RowValue.assign(RowCount + 1, 0.0);
     for (int32_t i = 1; i <= RowCount; ++i) {
         const int32_t s = RowSlack[i];

@@ -410,6 +410,9 @@ void TMixObject::DropArtificialColumns() {
 }
 
 void TMixObject::startSolve() {
+    SpareBlocks<int32_t>::take(identityColumn_, SpareList::IdentityColumn);
+    SpareBlocks<char>::take(blocked_, SpareList::Blocked);
+    SpareBlocks<char>::take(retired_, SpareList::Retired);
     identityColumn_.assign(Basis.begin(), Basis.begin() + RowCount + 1);
     blocked_.assign(static_cast<size_t>(ColumnCount) + 1, 0);
     retired_.assign(static_cast<size_t>(RhsColumn) + 1, 0);

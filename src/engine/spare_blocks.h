@@ -41,6 +41,29 @@ enum class SpareList {
     MarkValues,
     MemoCosts,
     MemoRows,
+    // the restriction lists and the run's working lists
+    Ingredients,
+    Nutrients,
+    Order,
+    WarmIngredients,
+    WarmNutrients,
+    IdentityColumn,
+    Blocked,
+    Retired,
+    ValueCodes,
+    ValueCells,
+    Coefficients,
+    RowValue,
+    // the in-memory formula's indexes, values and content
+    IngredientIndex,
+    NutrientIndex,
+    TableIndex,
+    IngredientBounds,
+    NutrientBounds,
+    Values,
+    IngredientSlot,
+    NutrientSlot,
+    Content,
     Count
 };
 
@@ -60,6 +83,13 @@ public:
             v.clear();
             v.swap(*kept);
         }
+        std::vector<T>().swap(v);
+    }
+    // The same, the elements kept as they are: rows whose texts keep their room for the next
+    // run to write over.
+    static void giveBackFilled(std::vector<T>& v, SpareList list) {
+        std::vector<T>* kept = place(list);
+        if (kept && kept->capacity() == 0 && v.capacity() * sizeof(T) <= kMaxBytes) v.swap(*kept);
         std::vector<T>().swap(v);
     }
 

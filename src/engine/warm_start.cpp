@@ -7,6 +7,7 @@
 // Either way usually a few pivots, where a new run would build the programme and pass both
 // phases again.
 #include "engine/mix_object.h"
+#include "engine/spare_blocks.h"
 
 #include "engine/mix_math.h"
 
@@ -73,6 +74,8 @@ int32_t TMixObject::boundColumn(const TNutriente& item, bool equal, bool minimum
 void TMixObject::keepWarmState() {
     warm_.ready = false;  // Mix says whether the run can be continued
     if (!Feasible) return;
+    SpareBlocks<TInsumo>::take(warm_.ingredients, SpareList::WarmIngredients);
+    SpareBlocks<TNutriente>::take(warm_.nutrients, SpareList::WarmNutrients);
     warm_.ingredients = Ingredients;
     warm_.nutrients = Nutrients;
     warm_.ratios = Ratios;

@@ -133,14 +133,16 @@ TEST(Parametric, EveryBreakpointIsWhereTheRationChangesAndTheCostBetweenIsTheLea
         Fixed4 from, to;
         const ParametricParameter p = pick(f, c.kind, c.keptIn, from, to);
         ASSERT_NE(p.code, 0);
-        const ParametricRun run = RunParametric(f, p, from, to, {.exact = true});
+        const ParametricRun run = RunParametric(f, p, from, to, {.exact = true, .solver = {}});
         ASSERT_GE(run.points.size(), 2u);
         EXPECT_DOUBLE_EQ(run.points.front().value, from.toDouble());
         EXPECT_DOUBLE_EQ(run.points.back().value, to.toDouble());
         int breakpoints = 0;
         for (size_t i = 0; i < run.points.size(); ++i) {
             const ParametricPoint& pt = run.points[i];
-            if (i > 0) EXPECT_GE(pt.value, run.points[i - 1].value);
+            if (i > 0) {
+                EXPECT_GE(pt.value, run.points[i - 1].value);
+            }
             if (!pt.breakpoint || !pt.feasible) continue;
             ++breakpoints;
             // just below and just above: a different ration, each the one the rows give
@@ -205,7 +207,8 @@ TEST(Parametric, StepsAreNewRunsAtEachStepAndUnmetValuesSayWithoutSolution) {
     const ParametricParameter p{ParameterKind::NutrientMin, bound->Codigo};
     const Fixed4 from = Fixed4::fromRaw(bound->Min.raw() / 2), to = richest;
     ASSERT_LT(from, to);
-    const ParametricRun run = RunParametric(f, p, from, to, {.exact = false, .intervals = 12});
+    const ParametricRun run =
+        RunParametric(f, p, from, to, {.exact = false, .intervals = 12, .solver = {}});
     ASSERT_EQ(run.points.size(), 13u);
     int unmet = 0;
     for (const ParametricPoint& pt : run.points) {
@@ -224,7 +227,7 @@ TEST(Parametric, StepsAreNewRunsAtEachStepAndUnmetValuesSayWithoutSolution) {
     EXPECT_GT(unmet, 0);
     EXPECT_LT(unmet, 13);
     // the same range exactly: rows up to where the bound can no longer be met, then none
-    const ParametricRun exact = RunParametric(f, p, from, to, {.exact = true});
+    const ParametricRun exact = RunParametric(f, p, from, to, {.exact = true, .solver = {}});
     ASSERT_GE(exact.points.size(), 3u);
     EXPECT_FALSE(exact.points.back().feasible);
     size_t lastMet = 0;
@@ -238,7 +241,7 @@ TEST(Parametric, StepsAreNewRunsAtEachStepAndUnmetValuesSayWithoutSolution) {
     const ParametricParameter ceiling{ParameterKind::NutrientMax, bound->Codigo};
     const ParametricRun rising =
         RunParametric(f, ceiling, Fixed4::fromRaw(bound->Min.raw() / 3),
-                      Fixed4::fromRaw(bound->Min.raw() * 2), {.exact = true});
+                      Fixed4::fromRaw(bound->Min.raw() * 2), {.exact = true, .solver = {}});
     ASSERT_GE(rising.points.size(), 3u);
     EXPECT_FALSE(rising.points[0].feasible);
     EXPECT_TRUE(rising.points[1].feasible);
@@ -256,8 +259,8 @@ TEST(Parametric, APriceWithinItsRangeMovesTheCostAlongTheSameRation) {
         const TInsumo& it = mix.Ingredients[k];
         if (it.Cantidad.isZero() || it.NoPriceCeiling || it.PrecioMax <= it.Precio) continue;
         const Fixed4 to = Fixed4::fromRaw((it.Precio.raw() + it.PrecioMax.raw()) / 2);
-        const ParametricRun run =
-            RunParametric(f, {ParameterKind::Price, it.Codigo}, it.Precio, to, {.exact = true});
+        const ParametricRun run = RunParametric(f, {ParameterKind::Price, it.Codigo}, it.Precio, to,
+                                                {.exact = true, .solver = {}});
         ASSERT_EQ(run.points.size(), 2u) << it.Codigo;
         EXPECT_FALSE(run.points[1].breakpoint);
         EXPECT_EQ(run.points[0].shares, run.points[1].shares);
@@ -276,16 +279,19 @@ TEST(Parametric, ARatioBoundIsSolvedAnewAtEachValueAndItsChangesFoundBetweenStep
     const Fixed4 now = *parameterValue(f, p);
     ASSERT_GT(now, Fixed4());
     const Fixed4 from = Fixed4::fromRaw(now.raw() / 2), to = Fixed4::fromRaw(now.raw() * 3);
-    const ParametricRun steps = RunParametric(f, p, from, to, {.exact = false, .intervals = 8});
+    const ParametricRun steps =
+        RunParametric(f, p, from, to, {.exact = false, .intervals = 8, .solver = {}});
     ASSERT_EQ(steps.points.size(), 9u);
     int unmet = 0;
     for (const ParametricPoint& pt : steps.points) {
         const Cold cold = coldAt(f, p, Fixed4::fromRaw(std::llround(pt.value * 1e4)));
         ASSERT_EQ(pt.feasible, cold.feasible) << pt.value;
         unmet += !pt.feasible;
-        if (pt.feasible) EXPECT_NEAR(pt.costPerKg, cold.cost, 1e-9) << pt.value;
+        if (pt.feasible) {
+            EXPECT_NEAR(pt.costPerKg, cold.cost, 1e-9) << pt.value;
+        }
     }
-    const ParametricRun exact = RunParametric(f, p, from, to, {.exact = true});
+    const ParametricRun exact = RunParametric(f, p, from, to, {.exact = true, .solver = {}});
     int breakpoints = 0;
     for (size_t i = 1; i < exact.points.size(); ++i) {
         const ParametricPoint& pt = exact.points[i];
@@ -337,7 +343,9 @@ TEST(Parametric, AGridOfTwoParametersIsANewRunAtEveryPair) {
             const ParametricPoint& pt = grid.points[i][j];
             ASSERT_EQ(pt.feasible, cold.feasible) << i << "," << j;
             unmet += !pt.feasible;
-            if (pt.feasible) EXPECT_NEAR(pt.costPerKg, cold.cost, 1e-9) << i << "," << j;
+            if (pt.feasible) {
+                EXPECT_NEAR(pt.costPerKg, cold.cost, 1e-9) << i << "," << j;
+            }
         }
     }
     EXPECT_GT(unmet, 0);  // the nutrient's top values cannot be met
@@ -364,7 +372,7 @@ TEST(Parametric, AHundredValuesAgreeWithGlpk) {
     Fixed4 from, to;
     const ParametricParameter p = pick(f, ParameterKind::NutrientMin, false, from, to);
     ASSERT_NE(p.code, 0);
-    const ParametricRun run = RunParametric(f, p, from, to, {.exact = true});
+    const ParametricRun run = RunParametric(f, p, from, to, {.exact = true, .solver = {}});
     std::mt19937_64 rng(100);
     int compared = 0;
     for (int k = 0; k < 100; ++k) {
@@ -411,13 +419,15 @@ TEST(Parametric, TwinIngredientsTieAtTheirPriceAndTheRunStaysExact) {
     const ParametricParameter p{ParameterKind::Price, twin.code};
     const Fixed4 from = Fixed4::fromRaw(twin.price.raw() / 2),
                  to = Fixed4::fromRaw(twin.price.raw() * 2);
-    const ParametricRun run = RunParametric(f, p, from, to, {.exact = true});
+    const ParametricRun run = RunParametric(f, p, from, to, {.exact = true, .solver = {}});
     ASSERT_GE(run.points.size(), 3u);
     // the twin leaves the ration no later than where it costs what its sister does
     const ParametricPoint& last = run.points.back();
     EXPECT_EQ(last.shares.back(), 0.0);
     for (const ParametricPoint& pt : run.points)
-        if (pt.value > twin.price.toDouble() + 1e-9) EXPECT_EQ(pt.shares.back(), 0.0) << pt.value;
+        if (pt.value > twin.price.toDouble() + 1e-9) {
+            EXPECT_EQ(pt.shares.back(), 0.0) << pt.value;
+        }
     std::mt19937_64 rng(7);
     for (int k = 0; k < 30; ++k) {
         const Fixed4 v =
@@ -433,7 +443,7 @@ TEST(Parametric, TwinIngredientsTieAtTheirPriceAndTheRunStaysExact) {
 // in the exact mode, for a price and for a bound.
 TEST(Parametric, RowsOfSolvesStoppedBeforeTheirEndSaySo) {
     const Formula f = realistic::makeFormula(feedTable(), 30, 41);
-    ParametricOptions steps{.exact = false, .intervals = 4};
+    ParametricOptions steps{.exact = false, .intervals = 4, .solver = {}};
     steps.solver.iterationLimit = 1;
     ParametricOptions exact = steps;
     exact.exact = true;
@@ -459,7 +469,7 @@ TEST(Parametric, AnUnknownParameterOrNoStepsIsRefused) {
     EXPECT_THROW(RunParametric(f, {ParameterKind::Price, 99999}, Fixed4(), Fixed4::fromInt(1)),
                  EngineError);
     EXPECT_THROW(RunParametric(f, {ParameterKind::Price, f.ingredients[0].code}, Fixed4(),
-                               Fixed4::fromInt(1), {.exact = false, .intervals = 0}),
+                               Fixed4::fromInt(1), {.exact = false, .intervals = 0, .solver = {}}),
                  EngineError);
 }
 

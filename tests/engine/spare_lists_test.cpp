@@ -20,21 +20,36 @@ const realistic::FeedTable& feed() {
     return t;
 }
 
-// What a run found, bit for bit: cost, shares, levels and the price ranges.
+// What a run found, bit for bit: cost, shares, levels, the price ranges, the ration's order and
+// the nutrient content; then the same after a price change solved from that run's basis.
 std::string runOf(const Formula& f) {
     MemoryReportDocument doc;
     MemoryMixObject mix(doc, f);
     mix.Mix();
     std::string out;
     auto add = [&](double v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); };
-    add(mix.CostPerKgExact);
-    for (const TInsumo& g : mix.Ingredients) {
-        add(g.Valor);
-        add(g.PrecioMin.toDouble());
-        add(g.PrecioMax.toDouble());
-        add(g.SensibExact);
-    }
-    for (const TNutriente& n : mix.Nutrients) add(n.Valor);
+    auto addRun = [&] {
+        add(mix.CostPerKgExact);
+        for (const TInsumo& g : mix.Ingredients) {
+            add(g.Valor);
+            add(g.PrecioMin.toDouble());
+            add(g.PrecioMax.toDouble());
+            add(g.SensibExact);
+        }
+        for (const TNutriente& n : mix.Nutrients) add(n.Valor);
+        for (const TRelacion& r : mix.Ratios) add(r.Valor);
+        for (const TOrden& o : mix.Order) add(o.Indice);
+        for (const NutrientContentRow& r : mix.NutrientContent()) {
+            out += r.Nombre + "|" + r.Unidad + "|";
+            add(r.Valor);
+            add(r.NutId);
+        }
+    };
+    addRun();
+    const FormulaIngredient& first = f.ingredients.front();
+    // a run that cannot be continued says so and keeps what it found
+    out += mix.ResolvePrice(first.code, first.price + Fixed4::fromDouble(0.05)) ? "warm" : "no";
+    addRun();
     return out;
 }
 
