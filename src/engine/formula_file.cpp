@@ -173,12 +173,18 @@ Formula parseFormulaJson(std::string_view textIn) {
     json doc;
     FieldTracker tracker;
     try {
-        // Keys reach the callback with the key event; record them for the path.
-        doc = json::parse(textIn, [&](int depth, json::parse_event_t event, json& parsed) {
-            if (event == json::parse_event_t::key && parsed.is_string())
-                tracker.key(parsed.get<std::string>());
-            return tracker(depth, event, parsed);
-        });
+        // A file that reads is read at full speed; only one that does not is read again with
+        // every key followed, to say where it stops.
+        try {
+            doc = json::parse(textIn);
+        } catch (const json::exception&) {
+            // Keys reach the callback with the key event; record them for the path.
+            doc = json::parse(textIn, [&](int depth, json::parse_event_t event, json& parsed) {
+                if (event == json::parse_event_t::key && parsed.is_string())
+                    tracker.key(parsed.get<std::string>());
+                return tracker(depth, event, parsed);
+            });
+        }
     } catch (const json::parse_error& e) {
         const std::string field = tracker.where();
         fail("", "not valid JSON (" + parserText(e) +
