@@ -41,6 +41,7 @@ void FormulationCache::clear() {
     codesRead_ = false;
     ingredientCodes_.clear();
     nutrientCodes_.clear();
+    groupsReadAhead_.clear();
     entries_ = 0;
 }
 
@@ -119,6 +120,9 @@ void FormulationCache::readAheadGroup(int32_t group) {
     // it needs and says what is wrong, as it always did.
     try {
         refresh();
+        if (std::find(groupsReadAhead_.begin(), groupsReadAhead_.end(), group) !=
+            groupsReadAhead_.end())
+            return;
         readCodes();
         std::vector<int32_t> wanted;
         Statement q = db_.cached(
@@ -128,9 +132,13 @@ void FormulationCache::readAheadGroup(int32_t group) {
             if (q.isInteger(0) && !values_.count(q.getInt(0))) wanted.push_back(q.getInt(0));
         // A pass over the table reads every value of the catalogue at about half the cost of
         // reading them an ingredient at a time: worth it from a quarter of the ingredients on.
-        if (wanted.empty() || wanted.size() * 4 < ingredientCodes_.size()) return;
-        std::sort(wanted.begin(), wanted.end());  // each once already (Distinct)
-        readValuesInOnePass(wanted);
+        if (!wanted.empty() && wanted.size() * 4 >= ingredientCodes_.size()) {
+            std::sort(wanted.begin(), wanted.end());  // each once already (Distinct)
+            readValuesInOnePass(wanted);
+        }
+        // Values read one by one from here on are kept too: until the cache is emptied, the
+        // group's next run finds nothing left to read ahead.
+        groupsReadAhead_.push_back(group);
     } catch (const SqlError&) {
     }
 }

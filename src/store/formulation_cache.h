@@ -67,6 +67,8 @@ private:
     // The values of these ingredients (sorted, none of them read yet) in one pass; nothing is
     // kept where the table holds what only a query per ingredient reads right.
     void readValuesInOnePass(const std::vector<int32_t>& ingredients);
+    // The groups read ahead since the cache was last emptied: nothing of theirs to read again.
+    std::vector<int32_t> groupsReadAhead_;
     size_t entries_ = 0;
     std::pair<int64_t, int64_t> stamp_{-1, -1};
 };
