@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+
 namespace vexa {
 namespace {
 
@@ -53,6 +58,144 @@ TEST(RoundToHundred, LargestRemainderHandsOutTheMissingUnits) {
         for (size_t k = 0; k < c.units.size(); ++k)
             EXPECT_EQ(c.list[k].Cantidad.raw(), c.units[k]) << c.what << " #" << k;
     }
+}
+
+// The rounding as first written, the shares multiplied in long double (exact: a double's 53 bits
+// times 625 fit in its 64): what the rounding in integers must give, unit for unit.
+std::vector<int64_t> roundedInLongDouble(const std::vector<TInsumo>& list) {
+    const size_t n = list.size();
+    std::vector<int64_t> units(n, 0), key(n, 0);
+    std::vector<long double> frac(n, 0.0L);
+    int64_t total = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (list[k].Valor == 0.0) continue;
+        const long double s = static_cast<long double>(list[k].Valor) * Fixed4::kScale;
+        if (std::isnan(s)) {
+            units[k] = 0;
+        } else if (s >= 9.2233720368547758e18L || s <= -9.2233720368547758e18L) {
+            units[k] = 1000000;
+        } else {
+            units[k] = static_cast<int64_t>(std::truncl(s));
+            frac[k] = s - static_cast<long double>(units[k]);
+            key[k] = std::llrintl(frac[k] * 0x1p62L);
+        }
+        total += units[k];
+    }
+    if (total == 0) return {};
+    int64_t d = std::min<int64_t>(1000000 - total, static_cast<int64_t>(n));
+    std::vector<size_t> order(n);
+    for (size_t k = 0; k < n; ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (key[a] != key[b]) return key[a] > key[b];
+        return frac[a] > frac[b] || (frac[a] == frac[b] && a > b);
+    });
+    // where fewer remainders are positive than units are missing, the positive ones lead
+    if (d > 0) {
+        std::vector<size_t> positive;
+        for (size_t k = 0; k < n; ++k)
+            if (frac[k] > 0) positive.push_back(k);
+        if (static_cast<size_t>(d) <= positive.size()) {
+            std::sort(positive.begin(), positive.end(), [&](size_t a, size_t b) {
+                if (key[a] != key[b]) return key[a] > key[b];
+                return frac[a] > frac[b] || (frac[a] == frac[b] && a > b);
+            });
+            order = positive;
+        }
+        for (int64_t i = 0; i < d; ++i) ++units[order[static_cast<size_t>(i)]];
+    }
+    return units;
+}
+
+TEST(RoundToHundred, UnitForUnitTheRoundingInLongDouble) {
+    std::mt19937_64 rng(20261214);
+    std::uniform_real_distribution<double> share(0.0, 100.0);
+    // values of every kind a run or a damaged file may hand over
+    const double odd[] = {1e-300,
+                          4.9406564584124654e-324,  // the least double
+                          -1e-15,
+                          -3.5,
+                          0.00005,
+                          12.34565,
+                          1.0 / 3,
+                          100.0 / 7,
+                          9.2233720368547e14,
+                          9.223372036854775e14,
+                          1e15,
+                          -1e15,
+                          1e300,
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::quiet_NaN(),
+                          std::ldexp(1.0, -20),
+                          std::ldexp(3.0, -60),
+                          std::ldexp(5.0, -75)};
+    int lists = 0;
+    for (int round = 0; round < 6000; ++round) {
+        const size_t n = 1 + rng() % 12;
+        std::vector<TInsumo> list(n);
+        // Every third list is two shares a few units short of 100 and crumbs far below a unit:
+        // which crumbs get the missing units is decided by their remainders alone.
+        const bool nearHundred = round % 3 == 0 && n >= 4;
+        const bool allNegative = rng() % 4 == 0;  // the units then go to the least negative
+        for (size_t k = 0; k < n; ++k) {
+            TInsumo& it = list[k];
+            if (nearHundred) {
+                if (k < 2) {
+                    // 1, 3 or 5 units short (the second share's own remainder close to 1)
+                    const double second[] = {49.9999, 49.9997, 49.9995};
+                    it.Valor = k == 0 ? 50.0 : second[rng() % 3];
+                } else {
+                    // below 2⁻⁶² of a unit, in binades apart (equal leading bits come with
+                    // other exponents); a few bits now and then, so that crumbs match
+                    it.Valor = rng() % 3 == 0 ? std::ldexp(static_cast<double>(1 + rng() % 8),
+                                                           -(80 + int(rng() % 4)))
+                                              : std::ldexp(static_cast<double>(rng() >> 11),
+                                                           -(140 + int(rng() % 12)));
+                    if (allNegative || rng() % 6 == 0) it.Valor = -it.Valor;
+                }
+                continue;
+            }
+            switch (rng() % 7) {
+                case 0:
+                    it.Valor = 0.0;
+                    break;
+                case 1:
+                    it.Valor = share(rng);
+                    break;
+                // few bits: equal remainders and exact halves of a step are common
+                case 2:
+                    it.Valor = std::ldexp(static_cast<double>(rng() % 4096), -(int(rng() % 30)));
+                    break;
+                case 3:
+                    it.Valor = odd[rng() % std::size(odd)];
+                    break;
+                // shares that add to 100 but for the solver's noise
+                case 4:
+                    it.Valor = 100.0 / static_cast<double>(n) + std::ldexp(share(rng), -50);
+                    break;
+                // far below a unit's 2⁻⁶² step: equal steps, remainders told apart exactly
+                case 5:
+                    it.Valor =
+                        std::ldexp(static_cast<double>(rng() >> 11), -(110 + int(rng() % 30)));
+                    if (rng() % 5 == 0) it.Valor = -it.Valor;
+                    break;
+                default:
+                    it.Valor = std::nextafter(share(rng), 0.0);
+                    break;
+            }
+        }
+        if (nearHundred) std::shuffle(list.begin(), list.end(), rng);
+        const std::vector<int64_t> want = roundedInLongDouble(list);
+        for (TInsumo& it : list) it.Cantidad = Fixed4::fromRaw(-7);
+        RoundToHundred(list);
+        for (size_t k = 0; k < n; ++k) {
+            const int64_t expected = want.empty() ? -7 : want[k];
+            ASSERT_EQ(list[k].Cantidad.raw(), expected)
+                << "list " << round << " item " << k << " share " << list[k].Valor;
+        }
+        ++lists;
+    }
+    EXPECT_EQ(lists, 6000);
 }
 
 TEST(OrdenPorValor, LargestFirstLaterItemFirstAmongEquals) {
