@@ -127,7 +127,9 @@ void RoundToHundred(std::vector<TInsumo>& list) {
     units.assign(n, 0);
     exact.assign(n, ExactShare{});
     key.assign(n, 0);
-    int64_t total = 0;
+    // wide enough for a list of shares near the largest a unit count holds (a damaged
+    // programme's): their sum must not wrap round into a small one
+    __int128 total = 0;
     for (size_t k = 0; k < n; ++k) {
         const double v = list[k].Valor;
         if (v == 0.0) continue;  // most shares: no units and no remainder
@@ -148,8 +150,10 @@ void RoundToHundred(std::vector<TInsumo>& list) {
     if (total == 0) return;
     // largest remainder first; a new item goes before the first entry with a fraction less than
     // or equal to its own, so among equal fractions the later item comes first
-    int64_t d = kHundred - total;
-    if (d > static_cast<int64_t>(n)) d = static_cast<int64_t>(n);
+    const __int128 missing = kHundred - total;
+    const int64_t d = missing <= 0                         ? 0
+                      : missing > static_cast<__int128>(n) ? static_cast<int64_t>(n)
+                                                           : static_cast<int64_t>(missing);
     if (d > 0) {
         auto before = [&](size_t a, size_t b) {
             if (key[a] != key[b]) return key[a] > key[b];

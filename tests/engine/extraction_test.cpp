@@ -66,7 +66,7 @@ std::vector<int64_t> roundedInLongDouble(const std::vector<TInsumo>& list) {
     const size_t n = list.size();
     std::vector<int64_t> units(n, 0), key(n, 0);
     std::vector<long double> frac(n, 0.0L);
-    int64_t total = 0;
+    __int128 total = 0;
     for (size_t k = 0; k < n; ++k) {
         if (list[k].Valor == 0.0) continue;
         const long double s = static_cast<long double>(list[k].Valor) * Fixed4::kScale;
@@ -82,7 +82,8 @@ std::vector<int64_t> roundedInLongDouble(const std::vector<TInsumo>& list) {
         total += units[k];
     }
     if (total == 0) return {};
-    int64_t d = std::min<int64_t>(1000000 - total, static_cast<int64_t>(n));
+    const int64_t d =
+        static_cast<int64_t>(std::clamp<__int128>(1000000 - total, 0, static_cast<__int128>(n)));
     std::vector<size_t> order(n);
     for (size_t k = 0; k < n; ++k) order[k] = k;
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
