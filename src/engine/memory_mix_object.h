@@ -213,9 +213,10 @@ public:
     MemoryMixObject(ReportDocument& report, const Formula& formula, ReadInPlace,
                     int32_t formulaCode = 1);
     // A formula that ends with the statement cannot be read in place.
-    ~MemoryMixObject() override;
     MemoryMixObject(ReportDocument& report, Formula&& formula, ReadInPlace,
                     int32_t formulaCode = 1) = delete;
+    // Its lists go back to the thread's spare lists.
+    ~MemoryMixObject() override;
 
     const Formula& formula() const { return *model_; }
     // Takes another formula for the next Mix: its restrictions, ratios, prices and values,
