@@ -160,8 +160,8 @@ void BM_EngineMix(benchmark::State& state) {
 // infeasible) is solved anew, as the program solves it: counted in the time and in newRuns.
 class WarmChain {
 public:
-    WarmChain(int set, int n, uint64_t seed) : list_(formulas(set, n)), rng_(seed) {
-        for (const Formula& f : list_) {
+    WarmChain(int set, int n, uint64_t seed) : rng_(seed) {
+        for (const Formula& f : formulas(set, n)) {
             mixes_.push_back(std::make_unique<MemoryMixObject>(doc_, f));
             mixes_.back()->Mix();
             // the nutrient minima a bound change may move, found once
@@ -220,9 +220,8 @@ private:
         ++newRuns_;
     }
 
-    const std::vector<Formula>& list_;
     std::vector<std::unique_ptr<MemoryMixObject>> mixes_;
-    std::vector<std::vector<const FormulaNutrient*>> minima_;  // per formula of list_
+    std::vector<std::vector<const FormulaNutrient*>> minima_;  // per formula
     MemoryReportDocument doc_;
     std::mt19937_64 rng_;
     size_t at_ = 0;
@@ -297,6 +296,12 @@ double engineBatch(const std::vector<Formula>& list, int times) {
     return cpuMicroseconds() - start;
 }
 
+// How many times over the list a batch of a few milliseconds solves it.
+int batchTimes(const std::vector<Formula>& list) {
+    const double once = std::max(engineBatch(list, 1), 1.0);
+    return std::max(1, static_cast<int>(3000.0 / once));
+}
+
 double glpkBatch(const std::vector<Formula>& list, int times) {
     const double start = cpuMicroseconds();
     for (int r = 0; r < times; ++r)
@@ -311,8 +316,7 @@ double glpkBatch(const std::vector<Formula>& list, int times) {
 void BM_EngineOverGlpk(benchmark::State& state) {
     const int set = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
     const auto& list = formulas(set, n);
-    const double once = std::max(engineBatch(list, 1), 1.0);
-    const int times = std::max(1, static_cast<int>(3000.0 / once));
+    const int times = batchTimes(list);
     const int rounds = roundsFor(n);
     std::vector<double> ratios;
     for (auto _ : state)
@@ -340,8 +344,7 @@ void warmOverCold(benchmark::State& state) {
     const int set = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
     const auto& list = formulas(set, n);
     WarmChain chain(set, n, static_cast<uint64_t>(n) + (Bound ? 1 : 0));
-    const double once = std::max(engineBatch(list, 1), 1.0);
-    const int times = std::max(1, static_cast<int>(3000.0 / once));
+    const int times = batchTimes(list);
     const size_t steps = static_cast<size_t>(times) * list.size();
     std::vector<double> ratios;
     for (auto _ : state)

@@ -41,7 +41,8 @@ struct ExactShare {
     int exponent = 0;
 };
 
-// False where the share is ±2^63 units or more (or infinite); `v` is not NaN.
+// False where the share is ±2^63 units or more (or infinite), `out` then with no remainder;
+// `v` is not NaN.
 bool exactShare(double v, ExactShare& out) {
     if (std::isinf(v)) return false;
     const uint64_t bits = std::bit_cast<uint64_t>(v);
@@ -132,12 +133,10 @@ void RoundToHundred(std::vector<TInsumo>& list) {
     __int128 total = 0;
     for (size_t k = 0; k < n; ++k) {
         const double v = list[k].Valor;
-        if (v == 0.0) continue;  // most shares: no units and no remainder
-        if (std::isnan(v)) {
-            units[k] = 0;
-        } else if (!exactShare(v, exact[k])) {
-            exact[k] = ExactShare{};
-            units[k] = kHundred;
+        if (v == 0.0) continue;       // most shares: no units and no remainder
+        if (std::isnan(v)) continue;  // no units and no remainder
+        if (!exactShare(v, exact[k])) {
+            units[k] = kHundred;  // with no remainder
         } else {
             const ExactShare& x = exact[k];
             units[k] = x.negative ? -static_cast<int64_t>(x.whole) : static_cast<int64_t>(x.whole);

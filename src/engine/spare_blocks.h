@@ -78,12 +78,8 @@ public:
     // The list's block is kept in its place when that is empty and the block small; the list
     // is left empty either way.
     static void giveBack(std::vector<T>& v, SpareList list) {
-        std::vector<T>* kept = place(list);
-        if (kept && kept->capacity() == 0 && v.capacity() * sizeof(T) <= kMaxBytes) {
-            v.clear();
-            v.swap(*kept);
-        }
-        std::vector<T>().swap(v);
+        v.clear();
+        giveBackFilled(v, list);
     }
     // The same, the elements kept as they are: rows whose texts keep their room for the next
     // run to write over.
